@@ -1,21 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "download/byte_sink.h"
 
 namespace netupdate::download {
 
-// A byte sink over a POSIX file descriptor it owns. Move-only; the
-// destructor closes quietly, close() reports a failure.
+// A byte sink over a file it owns. Move-only; the destructor closes quietly,
+// close() reports a failure. One implementation file per platform.
 class FileSink : public ByteSink {
  public:
-  // Creates the file or truncates an existing one (mode 0666 less the umask),
-  // open for reading and writing. Throws common::Error with
-  // cannotCreateFileMessage() on failure.
+  // Creates the file or truncates an existing one, open for reading and
+  // writing, with normal attributes (POSIX: mode 0666 less the umask) and
+  // shared with other programs for reading and writing. Throws common::Error
+  // with cannotCreateFileMessage() on failure.
   static FileSink create(const std::string& path);
 
-  explicit FileSink(int fd) : m_fd(fd) {}
   FileSink(FileSink&& other) noexcept;
   FileSink& operator=(FileSink&& other) noexcept;
   FileSink(const FileSink&) = delete;
@@ -25,18 +26,22 @@ class FileSink : public ByteSink {
   // Throws common::Error("Stream write error") when the bytes can't all be written.
   void write(const char* data, std::size_t size) override;
   void close();
-  int fd() const { return m_fd; }
 
  private:
-  int m_fd;
+  // A descriptor on POSIX, a HANDLE on Windows; -1 is none on both.
+  explicit FileSink(std::intptr_t handle) : m_handle(handle) {}
+  void closeQuietly() noexcept;
+
+  std::intptr_t m_handle;
 };
 
-// The path made absolute against the working directory (not normalised), as
-// the user should see it in a message.
+// The path made absolute against the working directory, as the user should
+// see it in a message.
 std::string fullPath(const std::string& path);
 
 // "Cannot create file \"<full path>\". <system text>", the system's text for
-// errnoValue with trailing blanks and periods removed.
-std::string cannotCreateFileMessage(const std::string& path, int errnoValue);
+// systemError (errno on POSIX, GetLastError() on Windows) with trailing
+// blanks and periods removed.
+std::string cannotCreateFileMessage(const std::string& path, int systemError);
 
 }  // namespace netupdate::download
