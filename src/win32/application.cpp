@@ -1,0 +1,39 @@
+#include "win32/application.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/command_line.h"
+#include "app/main_frm.h"
+#include "app/stages.h"
+#include "common/wide_text.h"
+#include "win32/main_window.h"
+
+namespace netupdate::win32 {
+
+int runApplication() {
+  // The controls of version 6, which the manifest asks for.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+
+  // Windows hands over one raw line; it is split the way the host expects.
+  const app::CommandLine commandLine =
+      app::CommandLine::fromRawLine(common::narrow(::GetCommandLineW()));
+
+  MainWindow window;
+  int exitCode = 0;
+  {
+    app::TMainFrm MainFrm(window, commandLine, app::makeRealStages);
+    window.connect(&MainFrm);
+    MainFrm.FormCreate();
+    if (!window.isVisible()) window.showWindow();
+    window.runEventLoop();
+    exitCode = MainFrm.exitCode();
+    // The stages' components go first, the window after them.
+    window.connect(nullptr);
+  }
+  return exitCode;
+}
+
+}  // namespace netupdate::win32
