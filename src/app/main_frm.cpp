@@ -25,8 +25,12 @@ class ScopedFlag {
 
 }  // namespace
 
-TMainFrm::TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory& makeStages)
-    : m_view(view), m_commandLine(std::move(commandLine)), m_stages(makeStages()) {}
+TMainFrm::TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory& makeStages,
+                   Edition edition)
+    : m_view(view),
+      m_commandLine(std::move(commandLine)),
+      m_edition(std::move(edition)),
+      m_stages(makeStages()) {}
 
 TMainFrm::~TMainFrm() = default;
 
@@ -34,7 +38,7 @@ void TMainFrm::FormCreate() {
   m_state.Uzemanyagok.clear();
   m_state.debug = developerMarkerPresent();
   if (m_state.debug) {
-    m_state.adatbazis = developerDatabasePath();
+    m_state.adatbazis = developerDatabasePath(m_edition.ev());
     // Built, then moved in: assigning the literals themselves makes GCC 12
     // at -O3 warn falsely about overlapping copies (-Wrestrict).
     m_state.username = std::string(kDeveloperUser);
@@ -50,7 +54,7 @@ void TMainFrm::FormCreate() {
       m_state.indithiba = true;
     }
   }
-  m_state.link = pageLink();
+  m_state.link = m_edition.link();
 }
 
 void TMainFrm::windowActivated() {
@@ -85,11 +89,11 @@ void TMainFrm::FormActivate() {
 
   m_view.setLabelText(ViewLabel::Label4, "Adatok letöltése...");
   m_view.pumpEvents();
-  if (m_stages->OldalLetolt(m_state, *this)) {
+  if (download()) {
     m_view.setLabelText(ViewLabel::Label4, "Adatok feldolgozása...");
     m_view.pumpEvents();
     m_view.wait(1000);
-    m_stages->Feldolgoz(m_state);
+    m_stages->Feldolgoz(m_state, *this);
 
     m_view.setLabelText(ViewLabel::Label4, "Adatok beírása az adatbázisba...");
     m_view.pumpEvents();
@@ -101,18 +105,26 @@ void TMainFrm::FormActivate() {
   requestClose();
 }
 
+// A year build finds the year's page from `link`; Label2 then shows where
+// the prices come from.
+bool TMainFrm::download() {
+  const bool saved = m_stages->OldalLetolt(m_state, *this);
+  if (!m_state.yearPage.empty()) m_view.setLabelText(ViewLabel::Label2, m_state.yearPage);
+  return saved;
+}
+
 // During the automatic run a click waits for one of its pump points and
 // would run a stage in the middle of it, so clicks are ignored until the run
 // is over.
 void TMainFrm::Button1Click() {
   runHandler([this] {
-    if (!m_running) m_stages->OldalLetolt(m_state, *this);
+    if (!m_running) download();
   });
 }
 
 void TMainFrm::Button2Click() {
   runHandler([this] {
-    if (!m_running) m_stages->Feldolgoz(m_state);
+    if (!m_running) m_stages->Feldolgoz(m_state, *this);
   });
 }
 

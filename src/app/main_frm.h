@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/edition.h"
 #include "app/main_view.h"
 #include "app/run_state.h"
 #include "app/stages.h"
@@ -19,8 +20,10 @@ namespace netupdate::app {
 // person at the screen.
 class TMainFrm : public common::UserInterface {
  public:
-  // `view` must outlive this object.
-  TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory& makeStages);
+  // `view` must outlive this object. The edition gives `ev` and `link`;
+  // the stages come from makeStages.
+  TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory& makeStages,
+           Edition edition = {});
   ~TMainFrm() override;
 
   TMainFrm(const TMainFrm&) = delete;
@@ -55,6 +58,7 @@ class TMainFrm : public common::UserInterface {
 
  private:
   void FormActivate();
+  bool download();
 
   // Every handler runs through here, so no error reaches the event loop.
   void runHandler(const std::function<void()>& handler);
@@ -63,6 +67,7 @@ class TMainFrm : public common::UserInterface {
 
   MainView& m_view;
   CommandLine m_commandLine;
+  Edition m_edition;
   RunState m_state;
   std::unique_ptr<Stages> m_stages;
   int m_exitCode = 0;

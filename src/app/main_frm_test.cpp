@@ -199,7 +199,7 @@ TEST(MainFrm, UnhandledErrorEndsTheHandlerWhereItStands) {
       if (c.stage == "OldalLetolt") c.raise();
       return true;
     };
-    w.stages->parse = [&](RunState&) {
+    w.stages->parse = [&](RunState&, common::UserInterface&) {
       if (c.stage == "Feldolgoz") c.raise();
     };
     w.stages->reconcile = [&](RunState&, common::UserInterface&) {
@@ -269,7 +269,7 @@ TEST(MainFrm, CloseRequestsActOnceAndOnlyFromTheEventLoop) {
     ui.requestClose();
     return true;
   };
-  w.stages->parse = [&w](RunState&) { w.frame.requestClose(); };
+  w.stages->parse = [&w](RunState&, common::UserInterface&) { w.frame.requestClose(); };
   w.stages->reconcile = [](RunState&, common::UserInterface& ui) {
     ui.requestClose();
     return true;

@@ -1,26 +1,60 @@
 #include "app/real_stages.h"
 
+#include "app/edition.h"
+#include "app/shell_rules.h"
+#include "nav/nav_site.h"
+
+#include <utility>
+
 #include "db/adat_betolt.h"
 #include "download/oldal_letolt.h"
+#include "nav/year_prices.h"
 #include "parse/feldolgoz.h"
 
 namespace netupdate::app {
+
+RealStages::RealStages(std::string ev) : m_ev(std::move(ev)) {}
 
 bool RealStages::OldalLetolt(RunState& state, common::UserInterface& ui) {
   return download::OldalLetolt(IdHTTP1, state.link, state.TempFile, ui);
 }
 
-void RealStages::Feldolgoz(RunState& state) {
+void RealStages::Feldolgoz(RunState& state, common::UserInterface&) {
   parse::Feldolgoz(state.TempFile, state.haviarak);
 }
 
 bool RealStages::AdatBetolt(RunState& state, common::UserInterface& ui) {
   const db::ConnectionValues values{state.adatbazis, state.username, state.password, state.server};
-  return db::AdatBetolt(m_db, values, state.haviarak, state.Uzemanyagok, ui);
+  db::ReconcileOptions options;
+  options.ev = m_ev;
+  return db::AdatBetolt(m_db, values, state.haviarak, state.Uzemanyagok, ui, options);
+}
+
+NavYearStages::NavYearStages(int year, std::string origin)
+    : RealStages(std::to_string(year)), m_year(year), m_origin(std::move(origin)) {}
+
+bool NavYearStages::OldalLetolt(RunState& state, common::UserInterface& ui) {
+  return nav::OldalLetolt(IdHTTP1, m_origin, m_year, state.TempFile, state.yearPage, ui);
+}
+
+void NavYearStages::Feldolgoz(RunState& state, common::UserInterface& ui) {
+  nav::Feldolgoz(state.TempFile, m_year, state.haviarak, ui);
 }
 
 std::unique_ptr<Stages> makeRealStages() {
-  return std::make_unique<RealStages>();
+  return std::make_unique<RealStages>(common::ev);
+}
+
+std::string Edition::link() const {
+  return navYear ? nav::navSectionUrl(nav::navOrigin()) : pageLink();
+}
+
+StagesFactory Edition::stages() const {
+  if (!navYear) return makeRealStages;
+  // The origin as it stands when the window is made, as `link` is read.
+  return [year = *navYear]() -> std::unique_ptr<Stages> {
+    return std::make_unique<NavYearStages>(year, nav::navOrigin());
+  };
 }
 
 }  // namespace netupdate::app

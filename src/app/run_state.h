@@ -16,6 +16,9 @@ struct RunState {
   std::string password;
   std::string server;
   std::string link;
+  // The year's page on NAV's site, once the download of a year build has
+  // found it; empty in the default build.
+  std::string yearPage;
   std::string ProgramDir;
   std::string TempFile;
   common::THaviArak haviarak;

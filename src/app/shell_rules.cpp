@@ -5,14 +5,13 @@
 #include <system_error>
 
 #include "app/platform.h"
-#include "common/prices.h"
 
 namespace netupdate::app {
 
 namespace fs = std::filesystem;
 
-std::string developerDatabasePath() {
-  return std::string("g:\\VARKONA.WIN\\") + common::ev + "\\user\\user.fdb";
+std::string developerDatabasePath(const std::string& ev) {
+  return "g:\\VARKONA.WIN\\" + ev + "\\user\\user.fdb";
 }
 
 std::string pageLink() {

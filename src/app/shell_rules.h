@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/format_settings.h"
+#include "common/prices.h"
 
 namespace netupdate::app {
 
@@ -27,9 +28,9 @@ inline constexpr const char* kPageLinkVariable = "NETUPDATE_PAGE_URL";
 inline constexpr const char* kDeveloperUser = "SYSDBA";
 inline constexpr const char* kDeveloperPassword = "k";
 
-// The developer's own database; handed to the database layer unchanged on
-// every platform, Windows path and all.
-std::string developerDatabasePath();
+// The developer's own database for the price year `ev`; handed to the
+// database layer unchanged on every platform, Windows path and all.
+std::string developerDatabasePath(const std::string& ev = common::ev);
 
 // `link`: kPageLink unless kPageLinkVariable holds a non-empty address.
 std::string pageLink();

@@ -17,8 +17,9 @@ class Stages {
   // Saves the page at state.link into state.TempFile.
   virtual bool OldalLetolt(RunState& state, common::UserInterface& ui) = 0;
 
-  // Reads state.TempFile into state.haviarak.
-  virtual void Feldolgoz(RunState& state) = 0;
+  // Reads state.TempFile into state.haviarak; asks through `ui` where the
+  // page leaves a choice to the person.
+  virtual void Feldolgoz(RunState& state, common::UserInterface& ui) = 0;
 
   // Reconciles the database with state.haviarak; false only when the
   // connection failed, after it has asked for the window to close.
@@ -29,7 +30,7 @@ class Stages {
 // come after them and are released before them.
 using StagesFactory = std::function<std::unique_ptr<Stages>()>;
 
-// The stages the product runs with.
+// The stages the default build runs with.
 std::unique_ptr<Stages> makeRealStages();
 
 }  // namespace netupdate::app

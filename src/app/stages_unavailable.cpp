@@ -1,3 +1,5 @@
+#include "app/edition.h"
+#include "app/shell_rules.h"
 #include "app/stages.h"
 #include "common/error.h"
 
@@ -15,7 +17,7 @@ namespace {
 class UnavailableStages : public Stages {
  public:
   bool OldalLetolt(RunState&, common::UserInterface&) override { missing("download"); }
-  void Feldolgoz(RunState&) override { missing("parse"); }
+  void Feldolgoz(RunState&, common::UserInterface&) override { missing("parse"); }
   bool AdatBetolt(RunState&, common::UserInterface&) override { missing("database"); }
 };
 
@@ -23,6 +25,14 @@ class UnavailableStages : public Stages {
 
 std::unique_ptr<Stages> makeRealStages() {
   return std::make_unique<UnavailableStages>();
+}
+
+std::string Edition::link() const {
+  return pageLink();
+}
+
+StagesFactory Edition::stages() const {
+  return makeRealStages;
 }
 
 }  // namespace netupdate::app

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/edition.h"
 #include "app/platform.h"
 #include "app/shell_rules.h"
 #include "cli/command_line.h"
@@ -119,11 +120,12 @@ std::string bitsText(int bits) {
   return std::to_string(bits) + " bites";
 }
 
-CheckLine programCheck() {
+CheckLine programCheck(const app::Edition& edition) {
   CheckLine line{"program", "Program"};
   const std::string path = programPath();
   line.found = (path.empty() ? std::string("(útvonala nem állapítható meg)") : path) +
                ", változat " NETUPDATE_VERSION ", " + bitsText(db::programBits());
+  if (edition.navYear) line.found += ", " + std::to_string(*edition.navYear) + ". évi kiadás";
   return line;
 }
 
@@ -213,14 +215,25 @@ CheckLine workingDirectoryCheck() {
   return line;
 }
 
-CheckLine pageAddressCheck(bool network) {
+CheckLine navPageLine(CheckLine line, int year) {
+  NavPageFinding finding = checkNavPage(year);
+  line.outcome = finding.ok ? Outcome::Ok : Outcome::Fail;
+  line.found = std::move(finding.found);
+  line.remedy = std::move(finding.remedy);
+  return line;
+}
+
+// What the window fetches: the 2018 address, or in a year build the year's
+// page on NAV's site, found as the window finds it.
+CheckLine pageAddressCheck(const app::Edition& edition, bool network) {
   CheckLine line{"page_address", "Oldal címe"};
-  const std::string link = app::pageLink();
+  const std::string link = edition.link();
   if (!network) {
     line.outcome = Outcome::Skipped;
     line.found = link + ": kihagyva (--no-network)";
     return line;
   }
+  if (edition.navYear) return navPageLine(std::move(line), *edition.navYear);
   const download::PageAddressProbe probe = download::probePageAddress(link);
   if (probe.ok) {
     line.found = link + ": " + probe.statusLine + ", " + std::to_string(probe.size) + " bájt";
@@ -243,11 +256,7 @@ CheckLine navPageCheck(int year, bool network) {
     line.found = nav::navOrigin() + ": kihagyva (--no-network)";
     return line;
   }
-  NavPageFinding finding = checkNavPage(year);
-  line.outcome = finding.ok ? Outcome::Ok : Outcome::Fail;
-  line.found = std::move(finding.found);
-  line.remedy = std::move(finding.remedy);
-  return line;
+  return navPageLine(std::move(line), year);
 }
 
 bool legacyClient(const db::ClientLibraryFacts& facts) {
@@ -377,7 +386,7 @@ std::string jsonLine(const CheckLine& line) {
 
 // Every check runs, whatever the earlier ones found: the administrator gets
 // the whole picture at once. Nothing on the machine is changed.
-int checkCommand(const std::vector<std::string>& args) {
+int checkCommand(const std::vector<std::string>& args, const app::Edition& edition) {
   const std::variant<CheckArgs, int> read = parseCheckArgs(args);
   if (const int* status = std::get_if<int>(&read)) return *status;
   const CheckArgs* parsed = &std::get<CheckArgs>(read);
@@ -389,11 +398,11 @@ int checkCommand(const std::vector<std::string>& args) {
     std::fflush(stdout);
     lines.push_back(std::move(line));
   };
-  report(programCheck());
+  report(programCheck(edition));
   const db::ClientLibraryFacts facts = db::clientLibraryFacts();
   report(clientLibraryCheck(facts));
   report(workingDirectoryCheck());
-  report(pageAddressCheck(parsed->network));
+  report(pageAddressCheck(edition, parsed->network));
   if (parsed->navYear) report(navPageCheck(*parsed->navYear, parsed->network));
   for (CheckLine& line : databaseChecks(parsed->database, facts)) report(std::move(line));
 

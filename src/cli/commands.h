@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/edition.h"
+
 namespace netupdate::cli {
 
 // Exit status of a wrong command line, as sysexits.h has it.
@@ -12,7 +14,8 @@ inline constexpr int kUsageError = 64;
 int parseCommand(const std::vector<std::string>& args);
 int fetchCommand(const std::vector<std::string>& args);
 int syncCommand(const std::vector<std::string>& args);
-int checkCommand(const std::vector<std::string>& args);
+// check looks at what this build's window fetches.
+int checkCommand(const std::vector<std::string>& args, const app::Edition& edition);
 int navCommand(const std::vector<std::string>& args);
 
 }  // namespace netupdate::cli

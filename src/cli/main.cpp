@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/build_edition.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     if (command == "parse") return parseCommand(args);
     if (command == "fetch") return fetchCommand(args);
     if (command == "sync") return syncCommand(args);
-    if (command == "check") return checkCommand(args);
+    if (command == "check") return checkCommand(args, netupdate::app::buildEdition());
     if (command == "nav") return navCommand(args);
   } catch (const std::exception& error) {
     writeText(stderr, std::string("netupdate-cli: ") + error.what() + "\n");

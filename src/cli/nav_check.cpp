@@ -6,6 +6,7 @@
 
 #include "cli/nav_source.h"
 #include "cli/terminal_ui.h"
+#include "common/error.h"
 #include "download/http_errors.h"
 #include "nav/nav_site.h"
 #include "nav/nav_table.h"
@@ -144,7 +145,7 @@ NavPageFinding checkNavPage(int year) {
                     (months.empty() ? std::string("még egy hónap sincs benne")
                                     : "hónapok: " + monthRuns(months));
   } catch (const std::exception& error) {
-    finding.found = printable(oneLine(causeChain(error)));
+    finding.found = printable(oneLine(common::causeChain(error)));
     finding.remedy = remedy(troubleOf(error), year, origin);
   }
   return finding;

@@ -239,13 +239,13 @@ int navCommand(const std::vector<std::string>& args) {
     read = readNav(source);
   } catch (const nav::ENavTableError& error) {
     const std::string where = source.year ? "" : source.file + ": ";
-    writeText(stderr, terminalLines("netupdate-cli nav: " + where, causeChain(error)));
+    writeText(stderr, terminalLines("netupdate-cli nav: " + where, common::causeChain(error)));
     return kNoTable;
   } catch (const parse::EInOutError& error) {
     writeText(stderr, "netupdate-cli nav: " + source.file + ": " + error.what() + "\n");
     return kNotFetched;
   } catch (const common::Error& error) {
-    writeText(stderr, terminalLines("netupdate-cli nav: ", causeChain(error)));
+    writeText(stderr, terminalLines("netupdate-cli nav: ", common::causeChain(error)));
     return kNotFetched;
   }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -29,10 +28,5 @@ NavRead readNav(const NavSource& source);
 
 // A year as the commands take it: four digits, such as 2026.
 std::optional<int> parseYear(const std::string& text);
-
-// What went wrong and what caused it, outermost first: an error raised over
-// another one (std::throw_with_nested) names the page, the one under it why.
-// A cause the text above it already quotes is not repeated.
-std::string causeChain(const std::exception& error);
 
 }  // namespace netupdate::cli

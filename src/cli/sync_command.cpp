@@ -9,7 +9,6 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/console.h"
-#include "cli/nav_prices.h"
 #include "cli/nav_source.h"
 #include "cli/terminal_ui.h"
 #include "common/error.h"
@@ -17,6 +16,7 @@
 #include "common/prices.h"
 #include "db/adat_betolt.h"
 #include "db/db_components.h"
+#include "nav/host_prices.h"
 #include "nav/nav_table.h"
 #include "parse/feldolgoz.h"
 #include "parse/input_file.h"
@@ -117,9 +117,9 @@ struct Prices {
   std::string ev = common::ev;
 };
 
-std::string choiceNeeded(int year, const std::vector<PricingPair>& pairs) {
+std::string choiceNeeded(int year, const std::vector<nav::PricingPair>& pairs) {
   std::string named;
-  for (const PricingPair& pair : pairs) {
+  for (const nav::PricingPair& pair : pairs) {
     named += (named.empty() ? "" : " and ") + pair.category + " (\"" + pair.capped + "\" and \"" +
              pair.market + "\")";
   }
@@ -138,16 +138,16 @@ std::variant<Prices, int> navPrices(const CommandLine& commandLine, const SyncAr
     read = readNav(*args.nav);
   } catch (const std::exception& error) {
     const std::string where = args.nav->year ? "" : args.nav->file + ": ";
-    writeText(stderr, terminalLines("netupdate-cli: " + where, causeChain(error)));
+    writeText(stderr, terminalLines("netupdate-cli: " + where, common::causeChain(error)));
     return kStopped;
   }
   try {
-    const std::vector<PricingPair> pairs = pricingPairs(read.table);
+    const std::vector<nav::PricingPair> pairs = nav::pricingPairs(read.table);
     if (!pairs.empty() && args.pricing == nav::Pricing::None) {
       return commandLine.usageError(choiceNeeded(read.table.year, pairs));
     }
-    prices.haviarak = hostPrices(read.table, args.pricing);
-  } catch (const ENavColumnsError& error) {
+    prices.haviarak = nav::hostPrices(read.table, args.pricing);
+  } catch (const nav::ENavColumnsError& error) {
     writeText(stderr, terminalLines("netupdate-cli: ", error.what()));
     return kStopped;
   }

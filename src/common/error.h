@@ -17,4 +17,9 @@ class Error : public std::runtime_error {
 // the user is shown the innermost cause: that is where the real reason is.
 std::string innermostMessage(const std::exception& error);
 
+// What went wrong and what caused it, outermost first, joined by ": ": an
+// error raised over another one names the page, the one under it why. A
+// cause the text above it already quotes is not repeated.
+std::string causeChain(const std::exception& error);
+
 }  // namespace netupdate::common

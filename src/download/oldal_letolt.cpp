@@ -9,16 +9,26 @@ namespace netupdate::download {
 
 bool OldalLetolt(THttpClient& IdHTTP1, const std::string& link, const std::string& TempFile,
                  common::UserInterface& ui) {
+  return OldalLetolt(
+      TempFile, link, [&](ByteSink& page, std::string&) { IdHTTP1.Get(link, page); },
+      [](const std::exception& error) { return std::string(error.what()); }, ui);
+}
+
+bool OldalLetolt(const std::string& TempFile, const std::string& link,
+                 const std::function<void(ByteSink& page, std::string& address)>& fetch,
+                 const std::function<std::string(const std::exception&)>& describe,
+                 common::UserInterface& ui) {
   // Outside the guard on purpose: a page file we cannot create is the
   // caller's unhandled error, not a failed download.
   FileSink page = FileSink::create(TempFile);
+  std::string address = link;
   std::string failure;
   bool fetched = false;
   try {
-    IdHTTP1.Get(link, page);
+    fetch(page, address);
     fetched = true;
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = describe(error);
   } catch (...) {
     // Nothing the fetch throws may leave the download stage; an error with no
     // text of its own still gets its dialog.
@@ -36,7 +46,7 @@ bool OldalLetolt(THttpClient& IdHTTP1, const std::string& link, const std::strin
     }
   }
   if (!fetched) {
-    ui.showError("Hiba történt a weboldal megnyitása közben:\r\n\r\n" + link + "\r\n\r\n" +
+    ui.showError("Hiba történt a weboldal megnyitása közben:\r\n\r\n" + address + "\r\n\r\n" +
                  "Hibaüzenet: " + failure);
   }
   return fetched;

@@ -154,6 +154,10 @@ std::string navOrigin() {
   return site != nullptr && *site != '\0' ? std::string(site) : "https://nav.gov.hu";
 }
 
+std::string navSectionUrl(const std::string& origin) {
+  return origin + std::string(kSectionPath);
+}
+
 NavPage fetchNavPage(download::THttpClient& client, const std::string& origin,
                      const std::string& url) {
   const SiteUrl site = siteOf(origin);
@@ -201,7 +205,8 @@ NavPage fetchNavPage(download::THttpClient& client, const std::string& origin,
   }
 }
 
-NavYear findNavYear(download::THttpClient& client, const std::string& origin, int year) {
+NavYear findNavYear(download::THttpClient& client, const std::string& origin, int year,
+                    const std::function<void(const std::string&)>& yearPageFound) {
   const SiteUrl site = siteOf(origin);
   const auto yearLink = [year](const std::string& text) {
     return namesYear(text, year) && text.find("alkalmaz") != std::string::npos;
@@ -228,6 +233,7 @@ NavYear findNavYear(download::THttpClient& client, const std::string& origin, in
     }
     found = older;
   }
+  if (yearPageFound) yearPageFound(found.followed->text());
   NavPage page = fetchNavPage(client, origin, found.followed->text());
   return readYearPage(client, origin, std::move(page), year);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/error.h"
@@ -13,6 +14,10 @@ namespace netupdate::nav {
 // NETUPDATE_NAV_SITE when set and not empty (for tests and diagnostics),
 // else "https://nav.gov.hu".
 std::string navOrigin();
+
+// The fuel-price section page of the site at origin, where a year's page is
+// looked for first.
+std::string navSectionUrl(const std::string& origin);
 
 struct NavPage {
   std::string url;  // where the page was fetched, after redirects
@@ -46,6 +51,9 @@ struct NavYear {
 // the ordinary page has no readable table, its print form ("/print" before
 // the path) is tried. Throws ENavSiteError when the page can't be found or
 // fetched, ENavTableError (naming the page) when it has no usable table.
-NavYear findNavYear(download::THttpClient& client, const std::string& origin, int year);
+// yearPageFound, when given, hears the year page's address once its link is
+// found, before the page is fetched.
+NavYear findNavYear(download::THttpClient& client, const std::string& origin, int year,
+                    const std::function<void(const std::string&)>& yearPageFound = {});
 
 }  // namespace netupdate::nav

@@ -9,7 +9,7 @@
 
 namespace netupdate::qt {
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, const app::Edition& edition) {
   // Taken before QApplication, which removes the options it understands:
   // the host's arguments count as the host gave them.
   const app::CommandLine commandLine = app::CommandLine::fromArgv(argc, argv);
@@ -21,7 +21,7 @@ int runApplication(int argc, char** argv) {
   // window's own close ends the run.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  QtMainWindow MainFrm(commandLine, app::makeRealStages);
+  QtMainWindow MainFrm(commandLine, edition.stages(), edition);
   QObject::connect(&MainFrm, &QtMainWindow::closed, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   MainFrm.frame().FormCreate();

@@ -39,12 +39,13 @@ QWidget* makeControl(QWidget* parent, const app::ControlLayout& layout) {
 }  // namespace
 
 QtMainWindow::QtMainWindow(app::CommandLine commandLine, const app::StagesFactory& makeStages,
-                           QWidget* parent)
+                           app::Edition edition, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_wait([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }) {
   setObjectName(QStringLiteral("MainFrm"));
   createControls();
-  m_frame = std::make_unique<app::TMainFrm>(*this, std::move(commandLine), makeStages);
+  m_frame = std::make_unique<app::TMainFrm>(*this, std::move(commandLine), makeStages,
+                                            std::move(edition));
 }
 
 // Members go before the QWidget base deletes the controls: the database

@@ -22,7 +22,7 @@ class QtMainWindow : public QWidget, public app::MainView {
 
  public:
   QtMainWindow(app::CommandLine commandLine, const app::StagesFactory& makeStages,
-               QWidget* parent = nullptr);
+               app::Edition edition = {}, QWidget* parent = nullptr);
   ~QtMainWindow() override;
 
   app::TMainFrm& frame() { return *m_frame; }

@@ -316,7 +316,7 @@ void MainWindowTest::unhandledError() {
       raise();
       return false;
     };
-  if (failingStage == "Feldolgoz") m_stages->parse = [&](auto&) { raise(); };
+  if (failingStage == "Feldolgoz") m_stages->parse = [&](auto&, auto&) { raise(); };
   if (failingStage == "AdatBetolt")
     m_stages->reconcile = [&](auto&, auto&) -> bool {
       raise();

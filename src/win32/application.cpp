@@ -19,7 +19,7 @@ namespace netupdate::win32 {
 
 namespace {
 
-int run() {
+int run(const app::Edition& edition) {
   // The controls of version 6, which the manifest asks for.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
@@ -31,7 +31,7 @@ int run() {
   MainWindow window;
   int exitCode = 0;
   {
-    app::TMainFrm MainFrm(window, commandLine, app::makeRealStages);
+    app::TMainFrm MainFrm(window, commandLine, edition.stages(), edition);
     window.connect(&MainFrm);
     MainFrm.FormCreate();
     if (!window.isVisible()) window.showWindow();
@@ -45,11 +45,11 @@ int run() {
 
 }  // namespace
 
-int runApplication() {
+int runApplication(const app::Edition& edition) {
   // Only a window that cannot be made at all gets here; everything the run
   // raises is reported inside it.
   try {
-    return run();
+    return run(edition);
   } catch (const std::exception& error) {
     showStandardMessageBox(nullptr, app::unhandledErrorText(common::innermostMessage(error)));
   }

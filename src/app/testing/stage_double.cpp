@@ -18,9 +18,9 @@ bool StageDouble::OldalLetolt(RunState& state, common::UserInterface& ui) {
   return saved;
 }
 
-void StageDouble::Feldolgoz(RunState& state) {
+void StageDouble::Feldolgoz(RunState& state, common::UserInterface& ui) {
   record("Feldolgoz");
-  if (parse) parse(state);
+  if (parse) parse(state, ui);
 }
 
 bool StageDouble::AdatBetolt(RunState& state, common::UserInterface& ui) {

@@ -19,12 +19,12 @@ class StageDouble : public Stages {
   explicit StageDouble(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
 
   bool OldalLetolt(RunState& state, common::UserInterface& ui) override;
-  void Feldolgoz(RunState& state) override;
+  void Feldolgoz(RunState& state, common::UserInterface& ui) override;
   bool AdatBetolt(RunState& state, common::UserInterface& ui) override;
 
   // Each runs inside its stage, after the call is logged.
   std::function<bool(RunState&, common::UserInterface&)> download;
-  std::function<void(RunState&)> parse;
+  std::function<void(RunState&, common::UserInterface&)> parse;
   std::function<bool(RunState&, common::UserInterface&)> reconcile;
 
   // Appended to every log entry, e.g. the activity text the window shows.

@@ -1,24 +1,24 @@
-#include "cli/nav_prices.h"
+#include "nav/host_prices.h"
 
 #include <cstddef>
 #include <optional>
 
-namespace netupdate::cli {
+namespace netupdate::nav {
 
 namespace {
 
 struct HostCategory {
   const char* megnev;
-  nav::Fuel fuel;
+  Fuel fuel;
   float common::THaviAr::*price;
 };
 
 // The reconciliation matches these names exactly, as the host stores them.
 constexpr HostCategory kHostCategories[] = {
-    {"Benzin ESZ-95", nav::Fuel::Esz95, &common::THaviAr::esz95},
-    {"Gázolaj", nav::Fuel::Gazolaj, &common::THaviAr::gazolaj},
-    {"Keverék", nav::Fuel::Keverek, &common::THaviAr::keverek},
-    {"LPG autógáz", nav::Fuel::Lpg, &common::THaviAr::lpg},
+    {"Benzin ESZ-95", Fuel::Esz95, &common::THaviAr::esz95},
+    {"Gázolaj", Fuel::Gazolaj, &common::THaviAr::gazolaj},
+    {"Keverék", Fuel::Keverek, &common::THaviAr::keverek},
+    {"LPG autógáz", Fuel::Lpg, &common::THaviAr::lpg},
 };
 
 constexpr double kHighestPrice = 1e6;
@@ -30,7 +30,7 @@ struct Columns {
   std::optional<std::size_t> market;
 };
 
-Columns columnsOf(const nav::NavTable& table, const HostCategory& category) {
+Columns columnsOf(const NavTable& table, const HostCategory& category) {
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     if (table.columns[i].fuel == category.fuel) found.push_back(i);
@@ -39,12 +39,12 @@ Columns columnsOf(const nav::NavTable& table, const HostCategory& category) {
   // A lone capped or market column is the only price there is.
   if (found.size() == 1) return {found.front(), {}, {}};
   if (found.size() == 2) {
-    const nav::Pricing first = table.columns[found[0]].pricing;
-    const nav::Pricing second = table.columns[found[1]].pricing;
-    if (first == nav::Pricing::Capped && second == nav::Pricing::Market) {
+    const Pricing first = table.columns[found[0]].pricing;
+    const Pricing second = table.columns[found[1]].pricing;
+    if (first == Pricing::Capped && second == Pricing::Market) {
       return {{}, found[0], found[1]};
     }
-    if (first == nav::Pricing::Market && second == nav::Pricing::Capped) {
+    if (first == Pricing::Market && second == Pricing::Capped) {
       return {{}, found[1], found[0]};
     }
   }
@@ -60,7 +60,7 @@ Columns columnsOf(const nav::NavTable& table, const HostCategory& category) {
 
 }  // namespace
 
-std::vector<PricingPair> pricingPairs(const nav::NavTable& table) {
+std::vector<PricingPair> pricingPairs(const NavTable& table) {
   std::vector<PricingPair> pairs;
   for (const HostCategory& category : kHostCategories) {
     const Columns columns = columnsOf(table, category);
@@ -72,18 +72,18 @@ std::vector<PricingPair> pricingPairs(const nav::NavTable& table) {
   return pairs;
 }
 
-common::THaviArak hostPrices(const nav::NavTable& table, nav::Pricing choice) {
+common::THaviArak hostPrices(const NavTable& table, Pricing choice) {
   common::THaviArak haviarak;
   for (const HostCategory& category : kHostCategories) {
     const Columns columns = columnsOf(table, category);
     std::optional<std::size_t> first = columns.only;
     std::optional<std::size_t> second;
     if (columns.capped && columns.market) {
-      if (choice == nav::Pricing::None) {
+      if (choice == Pricing::None) {
         throw ENavColumnsError(std::string(category.megnev) + " has a capped and a market price");
       }
-      first = choice == nav::Pricing::Capped ? columns.capped : columns.market;
-      second = choice == nav::Pricing::Capped ? columns.market : columns.capped;
+      first = choice == Pricing::Capped ? columns.capped : columns.market;
+      second = choice == Pricing::Capped ? columns.market : columns.capped;
     }
     if (!first) continue;
     for (int month = 1; month <= 12; ++month) {
@@ -102,4 +102,4 @@ common::THaviArak hostPrices(const nav::NavTable& table, nav::Pricing choice) {
   return haviarak;
 }
 
-}  // namespace netupdate::cli
+}  // namespace netupdate::nav

@@ -7,7 +7,7 @@
 #include "common/prices.h"
 #include "nav/nav_table.h"
 
-namespace netupdate::cli {
+namespace netupdate::nav {
 
 // A host category whose fuel has a capped and a market column on the page:
 // which of the two it takes is the user's choice.
@@ -23,13 +23,15 @@ class ENavColumnsError : public common::Error {
   using common::Error::Error;
 };
 
-std::vector<PricingPair> pricingPairs(const nav::NavTable& table);
+// The pairs, in the host's order of categories: ESZ-95, Gázolaj, Keverék,
+// LPG. Throws ENavColumnsError for columns the host can't take.
+std::vector<PricingPair> pricingPairs(const NavTable& table);
 
 // The host's four categories priced from the table, 0 where a month has no
 // price. Where a category has a pair, `choice` takes its price in the
 // months that have one and the other column's in the rest; a pair with
 // Pricing::None as the choice, or columns the host can't take, throw.
 // CNG has no host category and is never taken.
-common::THaviArak hostPrices(const nav::NavTable& table, nav::Pricing choice);
+common::THaviArak hostPrices(const NavTable& table, Pricing choice);
 
-}  // namespace netupdate::cli
+}  // namespace netupdate::nav

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/edition.h"
+
+// Included by each program's main.cpp alone: those are the only files
+// compiled with NETUPDATE_YEAR, so a build for another year recompiles them
+// and relinks the programs, and nothing else.
+namespace netupdate::app {
+namespace {
+
+Edition buildEdition() {
+#ifdef NETUPDATE_YEAR
+  return Edition{NETUPDATE_YEAR};
+#else
+  return Edition{};
+#endif
+}
+
+}  // namespace
+}  // namespace netupdate::app

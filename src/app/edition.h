@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/stages.h"
+
+namespace netupdate::app {
+
+// What a build's window brings, set when the build is configured
+// (NETUPDATE_YEAR). The default build is the 2018 window: its page at NAV's
+// old address over plain HTTP. A build for a year brings that year's prices
+// from NAV's current site, over HTTPS, and writes them for that year.
+struct Edition {
+  std::optional<int> navYear;
+
+  // `ev`: the price year every date is built from.
+  std::string ev() const;
+  // `link`: where the download starts. In a year build, the site's
+  // fuel-price section page (NETUPDATE_NAV_SITE replaces the origin).
+  std::string link() const;
+  // The stages the product runs with. These two are defined beside the
+  // stages, the only part of the window that knows where prices are found.
+  StagesFactory stages() const;
+};
+
+}  // namespace netupdate::app
