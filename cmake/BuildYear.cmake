@@ -17,6 +17,16 @@ if(NOT NETUPDATE_YEAR STREQUAL "")
   message(STATUS "netupdate: the window of ${NETUPDATE_YEAR}, with prices from NAV's current site")
 endif()
 
+# The year the end-to-end runs of a year's window use: the build's own, or
+# in the default build that of a window made for them (netupdate_year_window).
+if(NETUPDATE_YEAR STREQUAL "")
+  set(NETUPDATE_TEST_YEAR 2026)
+  set(NETUPDATE_YEAR_WINDOW netupdate_year_window)
+else()
+  set(NETUPDATE_TEST_YEAR ${NETUPDATE_YEAR})
+  set(NETUPDATE_YEAR_WINDOW netupdate)
+endif()
+
 # Makes `target` (a program whose only own source is its main.cpp) the
 # program of `year`; an empty year leaves it the default build's.
 function(netupdate_program_year target year)

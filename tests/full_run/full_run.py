@@ -127,10 +127,15 @@ def all_nav_rows():
 
 
 class Netupdate:
-    def __init__(self, program, shots, args, workdir, link, wrap=()):
+    """link: the page's address for the default build; a year build is
+    pointed at its site through `env` instead."""
+
+    def __init__(self, program, shots, args, workdir, link, wrap=(), env=None):
         self.shots = shots
         self.workdir = workdir
-        env = dict(os.environ, NETUPDATE_PAGE_URL=link, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env = dict(os.environ, **(env or {}), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if link is not None:
+            env["NETUPDATE_PAGE_URL"] = link
         self.process = subprocess.Popen([*wrap, program, *args], cwd=workdir, env=env)
 
     @property
@@ -438,7 +443,7 @@ CASES = {
 
 
 def in_own_session():
-    """Runs this script again on a display and a D-Bus session of its own.
+    """Runs the script again on a display and a D-Bus session of its own.
     The accessibility bus puts its socket under XDG_RUNTIME_DIR (or the home
     directory without one), so each run gets its own directory: cases running
     side by side would otherwise talk to each other's bus."""
@@ -447,7 +452,7 @@ def in_own_session():
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime, NETUPDATE_FULL_RUN_SESSION="1")
             code = subprocess.run(
                 ["dbus-run-session", "--", os.path.join(ROOT, "tests", "run-with-display"),
-                 sys.executable, os.path.realpath(__file__), *sys.argv[1:]], env=env).returncode
+                 sys.executable, os.path.realpath(sys.argv[0]), *sys.argv[1:]], env=env).returncode
         if code != BLIND_SESSION:
             return code
         if attempt == 1:
@@ -456,7 +461,8 @@ def in_own_session():
     return 1
 
 
-def main():
+def main(cases=None):
+    """Runs the case argv names, from `cases` (by default this file's)."""
     if not os.environ.get("NETUPDATE_FULL_RUN_SESSION"):
         return in_own_session()
     program, shots, name = os.path.realpath(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -464,7 +470,7 @@ def main():
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="netupdate-full-run.") as work:
         try:
-            CASES[name](program, shots, work)
+            (cases or CASES)[name](program, shots, work)
         except AccessibilityUnanswered as failure:
             print(f"FAIL: {name}: {failure}", file=sys.stderr)
             return BLIND_SESSION
