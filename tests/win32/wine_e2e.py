@@ -7,6 +7,8 @@ focused control and the controls' texts. Screenshots of the window and of
 each dialog kind go to SCREENSHOT_DIR.
 
 Usage: wine_e2e.py NETUPDATE.EXE WINTREE.EXE MESSAGE_PROBE.EXE SCREENSHOT_DIR CASE
+       tls-rig wine_e2e.py NETUPDATE.EXE ... year-pricing YEAR ROOT_STORE_TOOL.EXE
+         (the window of YEAR against NAV's site as tls-rig serves it)
 It brings its own virtual display and Wine session (wine_session.py).
 """
 
@@ -18,6 +20,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), ".."))
+import nav_site  # noqa: E402
 from wine_session import (  # noqa: E402
     APPLICATION_TITLE, BUTTONS, LABELS, NAV_LINK, PAGE_PATH, ROOT, SAMPLE_PAGE, TIMEOUT,
     WINDOW_CAPTION, Failure, Program, RawServer, Site, WineSession, buttons, check,
@@ -287,6 +291,39 @@ def case_message_dialog(t):
         check_equal(answer, expected, f"{kind} answered with {key}")
 
 
+def case_year_pricing(t, year, root_store_tool):
+    """The window of a year asks which of two prices to take, in its own
+    words, before anything is written; there is no client library here, so
+    the run then ends at the connection."""
+    www, ports = nav_site.tls_rig()
+    nav_site.write_site(www, year)
+    ca = windows_path(os.environ["NETUPDATE_TLS_CA"])
+    # Into a file, not a pipe: the Wine server this starts outlives the tool
+    # and would hold a pipe open.
+    with tempfile.TemporaryFile() as output:
+        added = subprocess.run(t.session.command(root_store_tool, "add", ca), env=t.session.env,
+                               stdout=output, stderr=output)
+        output.seek(0)
+        check(added.returncode == 0, f"the test CA was not added: {output.read()!r}")
+    # Wine's crypt32 matches no IP address against a certificate.
+    t.session.env["NETUPDATE_NAV_SITE"] = f"https://localhost:{ports['good']}"
+    run = Program(t.session, t.shots, [t.netupdate, *host_arguments(t.work)], t.work)
+    try:
+        dialog = run.window("Confirm")
+        run.shot("Confirm", "pricing-question.png")
+        check_equal(dialog_text(dialog),
+                    lines(nav_site.pricing_question(year, nav_site.PAIRS)), "pricing question")
+        check_equal(buttons(dialog), ["&Yes", "&No"], "buttons")
+        run.answer("Confirm", "Return")
+        error = run.window("Error")
+        check_error_dialog(error, "Nem sikerült a kapcsolódás a USER adatbázishoz!")
+        run.answer("Error", "Return")
+        check_equal(run.exit_code(), 2, "exit code")
+    finally:
+        run.kill()
+    check_equal(run.page_files(), [], "page files left")
+
+
 def close_box(run, caption):
     """Clicks the close box Wine draws at the right end of the caption."""
     window = run.x_window(caption)
@@ -320,6 +357,7 @@ CASES = {
     "no-client-library": case_no_client_library,
     "page-file-uncreatable": case_page_file_uncreatable,
     "message-dialog": case_message_dialog,
+    "year-pricing": lambda t: case_year_pricing(t, int(sys.argv[6]), os.path.realpath(sys.argv[7])),
 }
 
 
