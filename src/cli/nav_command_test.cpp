@@ -221,6 +221,29 @@ TEST_F(NavSite, CheckFindsTheYearsPageOrSaysWhatToDo) {
   testing::setEnvironment("NETUPDATE_PAGE_URL", "");
 }
 
+// check of a year build looks at what its window fetches: the year's page,
+// found as the window finds it; the 2018 address is not asked for.
+TEST_F(NavSite, CheckOfAYearBuildLooksAtTheYearsPage) {
+  if (NETUPDATE_TEST_YEAR != 2026)
+    GTEST_SKIP() << "the test site has 2026's page, not another year's";
+  RefusingPort refusing;
+  testing::setEnvironment("NETUPDATE_PAGE_URL",
+                          "http://127.0.0.1:" + std::to_string(refusing.port) + "/2018.html");
+  testing::setEnvironment("NETUPDATE_NAV_SITE", site());
+  const ProgramRun online = testing::runProgram(NETUPDATE_YEAR_CLI, {"check"});
+  const ProgramRun offline = testing::runProgram(NETUPDATE_YEAR_CLI, {"check", "--no-network"});
+  testing::setEnvironment("NETUPDATE_PAGE_URL", "");
+  EXPECT_NE(online.out.find(", 2026. évi kiadás"), std::string::npos) << online.out;
+  EXPECT_NE(online.out.find("\nok   Oldal címe: " + site() + testing::navTestPath(2026) +
+                            ": 7 oszlopos táblázat, hónapok: január–március"),
+            std::string::npos)
+      << online.out;
+  EXPECT_NE(offline.out.find("\nskip Oldal címe: " + site() +
+                             "/ugyfeliranytu/uzemanyag: kihagyva (--no-network)"),
+            std::string::npos)
+      << offline.out;
+}
+
 // The year's prices brought into a real database straight from the site.
 TEST_F(NavSite, SyncReconcilesTheFetchedYear) {
   using db::testsupport::HostDatabase;
