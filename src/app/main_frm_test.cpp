@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform.h"
@@ -44,8 +45,9 @@ std::string label2Link() {
 // A TMainFrm over a recording view, in a working directory of its own; the
 // stage doubles and the view share one log.
 struct Window {
-  explicit Window(const std::string& rawCommandLine)
-      : frame(view, CommandLine::fromRawLine(rawCommandLine), stageDoubleFactory(log, &stages)) {
+  explicit Window(const std::string& rawCommandLine, Edition edition = {})
+      : frame(view, CommandLine::fromRawLine(rawCommandLine), stageDoubleFactory(log, &stages),
+              std::move(edition)) {
     view.attach(&frame);
   }
 
@@ -76,6 +78,24 @@ struct Window {
   StageDouble* stages = nullptr;
   TMainFrm frame;
 };
+
+// The window of a year: its year's developer database, `link` on NAV's
+// site, and Label2 on the year's page once the download has found it.
+TEST(MainFrm, AYearsWindowShowsWhereItsPricesComeFrom) {
+  Window w("netupdate.exe", Edition{2026});
+  std::ofstream("debugfq.txt");
+  const std::string yearPage = "https://nav.gov.hu/ugyfeliranytu/uzemanyag/2026-ban";
+  w.start();
+  EXPECT_EQ(w.frame.state().adatbazis, R"(g:\VARKONA.WIN\2026\user\user.fdb)");
+  EXPECT_EQ(w.frame.state().link, "https://nav.gov.hu/ugyfeliranytu/uzemanyag");
+  EXPECT_EQ(w.view.labelText(ViewLabel::Label2), w.frame.state().link);
+  w.stages->download = [&](RunState& state, common::UserInterface&) {
+    state.yearPage = yearPage;
+    return false;
+  };
+  w.frame.Button1Click();
+  EXPECT_EQ(w.view.labelText(ViewLabel::Label2), yearPage) << "found, even if not fetched";
+}
 
 TEST(MainFrm, RunOutcomesAndExitCodes) {
   struct Case {
