@@ -21,9 +21,10 @@ function(netupdate_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} netupdate_warnings GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
-    # A Wine process takes about a second to start, so a Windows test program
-    # runs once with all its cases rather than once per case, and nothing is
-    # listed under Wine. GoogleTest names a failing case with its message in
+    # Each run of a Windows test pays for Wine's start and for what its wrapper
+    # sets up beside it (nginx, the TLS rig's certificates), far more than most
+    # cases take: a program runs once with all its cases rather than once per
+    # case, and nothing is listed under Wine. GoogleTest names a failing case with its message in
     # the output ctest shows; .ci/count-cases counts the cases from it.
     # The emulator is spelled out: add_test leaves generator expressions in a
     # target's own emulator (the wrappers name tools they start) unexpanded.
