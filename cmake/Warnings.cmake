@@ -24,8 +24,9 @@ function(netupdate_add_gtest name)
     # Each run of a Windows test pays for Wine's start and for what its wrapper
     # sets up beside it (nginx, the TLS rig's certificates), far more than most
     # cases take: a program runs once with all its cases rather than once per
-    # case, and nothing is listed under Wine. GoogleTest names a failing case with its message in
-    # the output ctest shows; .ci/count-cases counts the cases from it.
+    # case, and nothing is listed under Wine. GoogleTest names a failing case
+    # with its message in the output ctest shows; .ci/count-cases counts the
+    # cases from it.
     # The emulator is spelled out: add_test leaves generator expressions in a
     # target's own emulator (the wrappers name tools they start) unexpanded.
     get_target_property(emulator ${name} CROSSCOMPILING_EMULATOR)
