@@ -21,10 +21,17 @@ function(netupdate_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} netupdate_warnings GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
-    # Listing a Windows binary's tests needs Wine, which may be missing where
-    # the build runs (no 32-bit Wine); ctest lists them when it runs them.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-                         NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}")
+    # Each run of a Windows test pays for Wine's start and for what its wrapper
+    # sets up beside it (nginx, the TLS rig's certificates), far more than most
+    # cases take: a program runs once with all its cases rather than once per
+    # case, and nothing is listed under Wine. GoogleTest names a failing case
+    # with its message in the output ctest shows; .ci/count-cases counts the
+    # cases from it.
+    # The emulator is spelled out: add_test leaves generator expressions in a
+    # target's own emulator (the wrappers name tools they start) unexpanded.
+    get_target_property(emulator ${name} CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${emulator} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS};whole-program" TIMEOUT 1200)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}")
   endif()
