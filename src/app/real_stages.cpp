@@ -1,13 +1,12 @@
 #include "app/real_stages.h"
 
-#include "app/edition.h"
-#include "app/shell_rules.h"
-#include "nav/nav_site.h"
-
 #include <utility>
 
+#include "app/edition.h"
+#include "app/shell_rules.h"
 #include "db/adat_betolt.h"
 #include "download/oldal_letolt.h"
+#include "nav/nav_site.h"
 #include "nav/year_prices.h"
 #include "parse/feldolgoz.h"
 
