@@ -19,8 +19,7 @@ struct Edition {
   // `link`: where the download starts. In a year build, the site's
   // fuel-price section page (NETUPDATE_NAV_SITE replaces the origin).
   std::string link() const;
-  // The stages the product runs with. These two are defined beside the
-  // stages, the only part of the window that knows where prices are found.
+  // The stages the product runs with.
   StagesFactory stages() const;
 };
 

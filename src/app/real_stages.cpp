@@ -2,11 +2,8 @@
 
 #include <utility>
 
-#include "app/edition.h"
-#include "app/shell_rules.h"
 #include "db/adat_betolt.h"
 #include "download/oldal_letolt.h"
-#include "nav/nav_site.h"
 #include "nav/year_prices.h"
 #include "parse/feldolgoz.h"
 
@@ -42,18 +39,6 @@ void NavYearStages::Feldolgoz(RunState& state, common::UserInterface& ui) {
 
 std::unique_ptr<Stages> makeRealStages() {
   return std::make_unique<RealStages>(common::ev);
-}
-
-std::string Edition::link() const {
-  return navYear ? nav::navSectionUrl(nav::navOrigin()) : pageLink();
-}
-
-StagesFactory Edition::stages() const {
-  if (!navYear) return makeRealStages;
-  // The origin as it stands when the window is made, as `link` is read.
-  return [year = *navYear]() -> std::unique_ptr<Stages> {
-    return std::make_unique<NavYearStages>(year, nav::navOrigin());
-  };
 }
 
 }  // namespace netupdate::app
