@@ -45,20 +45,19 @@ std::string padLeft(const std::string& text, std::size_t width) {
 
 void printTable(const common::THaviArak& haviarak) {
   constexpr std::size_t kMonthWidth = 11;
-  constexpr std::array<std::size_t, 4> kPriceWidths = {14, 9, 9, 13};
-  const std::array<std::string, 4> headings = {"Benzin ESZ-95", "Gázolaj", "Keverék",
-                                               "LPG autógáz"};
+  constexpr std::array<std::size_t, common::kFuelCategories.size()> kPriceWidths = {14, 9, 9, 13};
+  const auto& categories = common::kFuelCategories;
   std::string out = padRight("Hónap", kMonthWidth);
-  for (std::size_t i = 0; i < headings.size(); ++i) out += padLeft(headings[i], kPriceWidths[i]);
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    out += padLeft(categories[i].megnev, kPriceWidths[i]);
+  }
   out += '\n';
   for (int month = 1; month <= 12; ++month) {
     const common::THaviAr& row = haviarak[month];
-    // The page's column order, which is also the order of the headings.
-    const std::array<float, 4> prices = {row.esz95, row.gazolaj, row.keverek, row.lpg};
     out += padRight(common::formatSettings().longMonthNames[static_cast<std::size_t>(month - 1)],
                     kMonthWidth);
-    for (std::size_t i = 0; i < prices.size(); ++i) {
-      out += padLeft(std::to_string(whole(prices[i])), kPriceWidths[i]);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+      out += padLeft(std::to_string(whole(row.*categories[i].price)), kPriceWidths[i]);
     }
     out += '\n';
   }

@@ -42,4 +42,21 @@ struct TUza {
 
 using TUzaArray = std::vector<TUza>;
 
+// The host's four NAV categories: the name a fuel type's `megnev` must equal
+// exactly (whole text, same case) and the field of THaviAr that holds NAV's
+// price for it. Listed in the price page's column order, which is also the
+// order every table of prices is shown in; THaviAr declares its fields in
+// another.
+struct FuelCategory {
+  const char* megnev;
+  float THaviAr::*price;
+};
+
+inline constexpr std::array<FuelCategory, 4> kFuelCategories = {{
+    {"Benzin ESZ-95", &THaviAr::esz95},
+    {"Gázolaj", &THaviAr::gazolaj},
+    {"Keverék", &THaviAr::keverek},
+    {"LPG autógáz", &THaviAr::lpg},
+}};
+
 }  // namespace netupdate::common

@@ -27,10 +27,9 @@ constexpr const char* kInsertSql[] = {
 
 // NAV's price for a fuel's category; names match only exactly as NAV writes them.
 float navPrice(const common::THaviAr& month, const std::string& megnev) {
-  if (megnev == "Benzin ESZ-95") return month.esz95;
-  if (megnev == "Keverék") return month.keverek;
-  if (megnev == "Gázolaj") return month.gazolaj;
-  if (megnev == "LPG autógáz") return month.lpg;
+  for (const common::FuelCategory& category : common::kFuelCategories) {
+    if (megnev == category.megnev) return month.*category.price;
+  }
   return 0;
 }
 

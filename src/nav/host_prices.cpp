@@ -7,19 +7,15 @@ namespace netupdate::nav {
 
 namespace {
 
-struct HostCategory {
-  const char* megnev;
-  Fuel fuel;
-  float common::THaviAr::*price;
-};
+using common::FuelCategory;
 
-// The reconciliation matches these names exactly, as the host stores them.
-constexpr HostCategory kHostCategories[] = {
-    {"Benzin ESZ-95", Fuel::Esz95, &common::THaviAr::esz95},
-    {"Gázolaj", Fuel::Gazolaj, &common::THaviAr::gazolaj},
-    {"Keverék", Fuel::Keverek, &common::THaviAr::keverek},
-    {"LPG autógáz", Fuel::Lpg, &common::THaviAr::lpg},
-};
+// The page's fuel whose column prices a host category; CNG prices none.
+Fuel navFuel(const FuelCategory& category) {
+  if (category.price == &common::THaviAr::gazolaj) return Fuel::Gazolaj;
+  if (category.price == &common::THaviAr::keverek) return Fuel::Keverek;
+  if (category.price == &common::THaviAr::lpg) return Fuel::Lpg;
+  return Fuel::Esz95;
+}
 
 constexpr double kHighestPrice = 1e6;
 
@@ -30,10 +26,10 @@ struct Columns {
   std::optional<std::size_t> market;
 };
 
-Columns columnsOf(const NavTable& table, const HostCategory& category) {
+Columns columnsOf(const NavTable& table, const FuelCategory& category) {
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (table.columns[i].fuel == category.fuel) found.push_back(i);
+    if (table.columns[i].fuel == navFuel(category)) found.push_back(i);
   }
   if (found.empty()) return {};
   // A lone capped or market column is the only price there is.
@@ -62,7 +58,7 @@ Columns columnsOf(const NavTable& table, const HostCategory& category) {
 
 std::vector<PricingPair> pricingPairs(const NavTable& table) {
   std::vector<PricingPair> pairs;
-  for (const HostCategory& category : kHostCategories) {
+  for (const FuelCategory& category : common::kFuelCategories) {
     const Columns columns = columnsOf(table, category);
     if (columns.capped && columns.market) {
       pairs.push_back({category.megnev, table.columns[*columns.capped].label,
@@ -74,7 +70,7 @@ std::vector<PricingPair> pricingPairs(const NavTable& table) {
 
 common::THaviArak hostPrices(const NavTable& table, Pricing choice) {
   common::THaviArak haviarak;
-  for (const HostCategory& category : kHostCategories) {
+  for (const FuelCategory& category : common::kFuelCategories) {
     const Columns columns = columnsOf(table, category);
     std::optional<std::size_t> first = columns.only;
     std::optional<std::size_t> second;

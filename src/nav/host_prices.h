@@ -23,8 +23,8 @@ class ENavColumnsError : public common::Error {
   using common::Error::Error;
 };
 
-// The pairs, in the host's order of categories: ESZ-95, Gázolaj, Keverék,
-// LPG. Throws ENavColumnsError for columns the host can't take.
+// The pairs, in the order of common::kFuelCategories. Throws
+// ENavColumnsError for columns the host can't take.
 std::vector<PricingPair> pricingPairs(const NavTable& table);
 
 // The host's four categories priced from the table, 0 where a month has no
