@@ -1,5 +1,6 @@
 #include "nav/cell_values.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -12,6 +13,9 @@ namespace {
 constexpr std::array<std::string_view, 12> kMonths = {
     "január", "február",   "március",    "április", "május",    "június",
     "július", "augusztus", "szeptember", "október", "november", "december"};
+// The months as Hungarian abbreviates them, written with or without the dot.
+constexpr std::array<std::string_view, 12> kAbbreviations = {
+    "jan", "febr", "márc", "ápr", "máj", "jún", "júl", "aug", "szept", "okt", "nov", "dec"};
 
 // More digits than any fuel price has are a sign of a cell misread, not a price.
 constexpr std::size_t kMaxWholeDigits = 7;
@@ -83,22 +87,31 @@ PriceCell readPrice(std::string_view text) {
 MonthCell readMonth(std::string_view text) {
   const std::string folded = foldCase(text);
   const std::string_view view = folded;
+  // The month's word runs to a dot, a blank, a bracket or the end; only the
+  // whole word counts, so "jan" is not read out of "januárban".
+  const std::size_t wordEnd = std::min(view.find_first_of(". ("), view.size());
+  const std::string_view word = view.substr(0, wordEnd);
+  std::string_view rest = view.substr(wordEnd);
+  int month = 0;
   for (std::size_t index = 0; index < kMonths.size(); ++index) {
-    const std::string_view name = kMonths[index];
-    if (!view.starts_with(name)) continue;
-    const std::string_view rest = view.substr(name.size());
-    if (rest.empty()) return MonthCell{static_cast<int>(index + 1), std::nullopt};
-    // "december (2024)": the month of the year in brackets.
-    const std::string bracket = withoutSpaces(rest);
-    if (bracket.size() == 6 && bracket.front() == '(' && bracket.back() == ')') {
-      int year = 0;
-      for (std::size_t i = 1; i < 5; ++i) {
-        if (!isDigit(bracket[i])) return {};
-        year = year * 10 + (bracket[i] - '0');
-      }
-      return MonthCell{static_cast<int>(index + 1), year};
+    if (word == kMonths[index]) {
+      month = static_cast<int>(index + 1);
+    } else if (word == kAbbreviations[index]) {
+      month = static_cast<int>(index + 1);
+      if (rest.starts_with('.')) rest.remove_prefix(1);
     }
-    return {};
+  }
+  if (month == 0) return {};
+  if (rest.empty()) return MonthCell{month, std::nullopt};
+  // "december (2024)": the month of the year in brackets.
+  const std::string bracket = withoutSpaces(rest);
+  if (bracket.size() == 6 && bracket.front() == '(' && bracket.back() == ')') {
+    int year = 0;
+    for (std::size_t i = 1; i < 5; ++i) {
+      if (!isDigit(bracket[i])) return {};
+      year = year * 10 + (bracket[i] - '0');
+    }
+    return MonthCell{month, year};
   }
   return {};
 }

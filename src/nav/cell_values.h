@@ -20,6 +20,7 @@ struct PriceCell {
 // nothing is no price; anything else is not valid.
 PriceCell readPrice(std::string_view text);
 
+// A month's name, or its abbreviation ("jan.", "szept", "MÁRC."), in any case.
 struct MonthCell {
   int month = 0;               // 1..12, 0 when the text is not a month's name
   std::optional<int> ownYear;  // the year in "december (2024)"

@@ -48,6 +48,7 @@ class TableReading {
  private:
   [[noreturn]] void refuse(const std::string& why) const { throw ENavTableError(m_name + why); }
   void readColumns();
+  void skipNote(const SpanningRow& row) const;
   void readRow(const std::vector<std::string>& row);
 
   ScannedTable m_scanned;
@@ -67,6 +68,7 @@ NavTable TableReading::read() {
   }
   m_table.year = m_scanned.year;
   readColumns();
+  for (const SpanningRow& row : m_scanned.spanningRows) skipNote(row);
   for (auto& month : m_table.months) {
     month.assign(m_table.columns.size(), std::nullopt);
   }
@@ -102,6 +104,22 @@ void TableReading::readColumns() {
   if (!hostFuel) {
     refuse(" has no column for ESZ-95, Gázolaj, Keverék or LPG; its columns: " +
            columnsListed(header) + ".");
+  }
+}
+
+// A note carries no price, so it may go unread; a joined cell that names a
+// month, holds a figure or leaves part of the row to other cells may be
+// prices the reader would lose.
+void TableReading::skipNote(const SpanningRow& row) const {
+  if (readMonth(row.text).month != 0) {
+    refuse(": the row " + quoted(row.text) + " joins its cells with colspan; it is not read.");
+  }
+  const std::size_t width = m_scanned.rows.front().size();
+  const bool figure = row.text.find_first_of("0123456789") != std::string::npos;
+  if (row.span != width || figure) {
+    refuse(": the row " + quoted(row.text) + " is one cell across " + std::to_string(row.span) +
+           " of " + std::to_string(width) + " columns" + (figure ? " with a figure in it" : "") +
+           ", not a note; it is not read.");
   }
 }
 

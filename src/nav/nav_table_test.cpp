@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/testing/test_names.h"
@@ -21,10 +22,17 @@ std::string row(const Cells& cells) {
   return text + "\n</tr>\n";
 }
 
-std::string table(const std::vector<Cells>& rows) {
+// A table of rows written out, cells and all.
+std::string tableOf(const std::vector<std::string>& rows) {
   std::string text = "<table class=\"table\" style=\"width:100%\"><tbody>\n";
-  for (const Cells& cells : rows) text += row(cells);
+  for (const std::string& markup : rows) text += markup;
   return text + "</tbody></table>\n";
+}
+
+std::string table(const std::vector<Cells>& rows) {
+  std::vector<std::string> markup;
+  for (const Cells& cells : rows) markup.push_back(row(cells));
+  return tableOf(markup);
 }
 
 std::string page(const std::string& body) {
@@ -134,7 +142,7 @@ std::string rendered(const NavTable& table) {
 
 const std::string kEsz95 = "<strong>Ólmozatlan motorbenzin</strong><br><strong>ESZ-95</strong>";
 
-const std::string k2018 = table({
+const std::vector<Cells> k2018Rows = {
     {"<p><strong>2018.év</strong></p>", kEsz95 + "<br>(Ft/l)",
      "<strong>G&aacute;zolaj</strong><br/>(Ft/l)", "<span>Keverék</span><br><em>(Ft/l)</em>",
      "<strong>LPG aut&oacute;g&aacute;z</strong> <br />(Ft/l)"},
@@ -150,7 +158,8 @@ const std::string k2018 = table({
     {"MÁRCIUS", "362", "376", "386", "238"},
     {"február", "371", "383", "392", "243"},
     {"janu&#225;r", "366", "379", "388", "241"},
-});
+};
+const std::string k2018 = table(k2018Rows);
 
 const std::string k2018Rendered =
     "2018\n"
@@ -383,6 +392,103 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a page over 8 MiB", with({}) + std::string(kMaxPageBytes, ' '), 2026,
                     "The page has " + std::to_string(with({}).size() + kMaxPageBytes) +
                         " bytes; a page of more than 8388608 bytes (8 MiB) is not read."}),
+    [](const auto& param) { return common::testNameOf(param.param.name); });
+
+// Shapes NAV has not used but a page may take: months abbreviated, and notes
+// across the table. Each reads as the plain table or is refused, never guessed.
+struct ShapeCase {
+  const char* name;
+  std::string page;
+  std::string outcome;  // the table rendered, or "refused: " and the reason
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TableShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TableShapeTest, ReadsOrRefuses) {
+  const ShapeCase& c = GetParam();
+  std::string outcome;
+  try {
+    outcome = rendered(readNavTable(c.page, 2018));
+  } catch (const ENavTableError& error) {
+    outcome = std::string("refused: ") + error.what();
+  }
+  EXPECT_EQ(outcome, c.outcome);
+}
+
+// The 2018 table with its months from December to January named as given,
+// and rows written out put in before the row of the index given.
+std::string k2018As(const std::vector<std::string>& months,
+                    const std::vector<std::pair<std::size_t, std::string>>& inserted = {}) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < k2018Rows.size(); ++i) {
+    for (const auto& [before, markup] : inserted) {
+      if (before == i) rows.push_back(markup);
+    }
+    Cells cells = k2018Rows[i];
+    if (i > 0 && !months.empty()) cells.front() = months[i - 1];
+    rows.push_back(row(cells));
+  }
+  for (const auto& [before, markup] : inserted) {
+    if (before >= k2018Rows.size()) rows.push_back(markup);
+  }
+  return page(tableOf(rows));
+}
+
+std::string joined(const std::string& cell) {
+  return "<tr><td colspan=\"5\">" + cell + "</td></tr>\n";
+}
+
+std::string refusedIn2018(const std::string& why) {
+  return "refused: The table for 2018" + why;
+}
+
+const std::vector<std::string> kDotted = {"dec.", "nov.", "OKT.", "szept.", "aug.",  "j&uacute;l.",
+                                          "jún.", "máj.", "Ápr.", "MÁRC.",  "febr.", "jan."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TableShapeTest,
+    ::testing::Values(
+        ShapeCase{"months abbreviated with dots", k2018As(kDotted), k2018Rendered},
+        ShapeCase{"months abbreviated without dots, in any case",
+                  k2018As({"DEC", "Nov", "okt", "SZEPT", "Aug", "JÚL", "jún", "MÁJ", "ápr", "Márc",
+                           "FEBR", "jan"}),
+                  k2018Rendered},
+        ShapeCase{"the previous year's December abbreviated",
+                  k2018As(kDotted, {{13, row({"dec. (2017)", "1", "2", "3", "4"})}}),
+                  k2018Rendered},
+        ShapeCase{"notes above the header, among the months and below",
+                  k2018As({}, {{0, joined("<em>Üzemanyagárak</em>")},
+                               {6, "<tr><th COLSPAN=5>* Az árak bruttó árak.</th></tr>"},
+                               {13, joined("&nbsp;")},
+                               {13, joined("* Az árak bruttó árak.")}}),
+                  k2018Rendered},
+        ShapeCase{"a month abbreviated and written out",
+                  k2018As(kDotted, {{13, row({"január", "1", "2", "3", "4"})}}),
+                  refusedIn2018(" lists január twice.")},
+        ShapeCase{"an abbreviation Hungarian has not", k2018As({}, {{5, row({"szep.", "1"})}}),
+                  refusedIn2018(": a row starts with \"szep.\", not with a month's name.")},
+        ShapeCase{"a month's word run on", k2018As({}, {{5, row({"jan.uár", "1"})}}),
+                  refusedIn2018(": a row starts with \"jan.uár\", not with a month's name.")},
+        ShapeCase{"merged price cells",
+                  k2018As({}, {{5, "<tr><td>máj.</td><td colspan=\"4\">377</td></tr>"}}),
+                  refusedIn2018(" has cells joined with colspan; it is not read.")},
+        ShapeCase{"a month across the table", k2018As({}, {{5, joined("május")}}),
+                  refusedIn2018(": the row \"május\" joins its cells with colspan; it is not "
+                                "read.")},
+        ShapeCase{"a figure across the table", k2018As({}, {{5, joined("Átlag: 380 Ft")}}),
+                  refusedIn2018(": the row \"Átlag: 380 Ft\" is one cell across 5 of 5 columns "
+                                "with a figure in it, not a note; it is not read.")},
+        ShapeCase{"a note short of the table's width",
+                  k2018As({}, {{13, "<tr><td colspan=\"4\">* Bruttó árak.</td></tr>"}}),
+                  refusedIn2018(": the row \"* Bruttó árak.\" is one cell across 4 of 5 "
+                                "columns, not a note; it is not read.")},
+        ShapeCase{"a span that is no number",
+                  k2018As({}, {{13, "<tr><td colspan=\"all\">* Bruttó árak.</td></tr>"}}),
+                  refusedIn2018(" has cells joined with colspan; it is not read.")}),
     [](const auto& param) { return common::testNameOf(param.param.name); });
 
 TEST(TableBounds, NestingToTheLimitIsRead) {

@@ -19,9 +19,26 @@ struct OpenTable {
   bool inRow = false;
   bool inCell = false;
   std::string cell;
+  std::size_t cellSpan = 0;
   std::vector<std::string> row;
+  // The colspan of each cell of row, 0 where it has none.
+  std::vector<std::size_t> spans;
   ScannedTable table;
 };
+
+// NAV's widest table has eight columns; a larger span is no part of one.
+constexpr std::size_t kMaxSpan = 999;
+
+// The number a colspan gives, 0 when it is not a plain one from 1 up.
+std::size_t spanOf(std::string_view value) {
+  if (value.empty() || value.size() > 3) return 0;
+  std::size_t span = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return 0;
+    span = span * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return span <= kMaxSpan ? span : 0;
+}
 
 class Scanner {
  public:
@@ -110,10 +127,19 @@ void Scanner::openRow() {
 void Scanner::closeRow() {
   OpenTable& open = m_open.back();
   closeCell();
-  if (!open.row.empty() && open.state == OpenTable::State::Kept) {
-    open.table.rows.push_back(std::move(open.row));
+  if (!open.row.empty() && open.state != OpenTable::State::Ignored) {
+    // The year's row is the header whatever it holds; a single joined cell
+    // elsewhere, above it too, is a spanning row.
+    const bool header = open.state == OpenTable::State::Kept && open.table.rows.empty();
+    if (!header && open.row.size() == 1 && open.spans.front() != 0) {
+      open.table.spanningRows.push_back({std::move(open.row.front()), open.spans.front()});
+    } else {
+      for (const std::size_t span : open.spans) open.table.hasColspan |= span != 0;
+      if (open.state == OpenTable::State::Kept) open.table.rows.push_back(std::move(open.row));
+    }
   }
   open.row.clear();
+  open.spans.clear();
   open.inRow = false;
 }
 
@@ -122,7 +148,11 @@ void Scanner::openCell(std::string_view attributes) {
   closeCell();
   open.inRow = true;
   open.inCell = true;
-  if (attributeValue(attributes, "colspan")) open.table.hasColspan = true;
+  open.cellSpan = 0;
+  if (const std::optional<std::string_view> span = attributeValue(attributes, "colspan")) {
+    open.cellSpan = spanOf(*span);
+    if (open.cellSpan == 0) open.table.hasColspan = true;
+  }
   if (attributeValue(attributes, "rowspan")) open.table.hasRowspan = true;
 }
 
@@ -135,13 +165,18 @@ void Scanner::closeCell() {
   open.cell.clear();
   if (open.state == OpenTable::State::Undecided) {
     const std::optional<int> named = yearNamedBy(text);
-    if (named && (!m_year || *named == *m_year) && !keptTableOpen()) {
+    if (named && (!m_year || *named == *m_year) && !keptTableOpen() && open.row.empty()) {
       open.state = OpenTable::State::Kept;
       open.table.year = *named;
+    } else if (!named && open.cellSpan != 0 && open.row.empty() && !keptTableOpen()) {
+      // A row of one joined cell may stand above the year's: the row after
+      // it decides.
     } else {
       if (named && !m_search.otherYear) m_search.otherYear = named;
       open.state = OpenTable::State::Ignored;
       open.row.clear();
+      open.spans.clear();
+      open.table.spanningRows.clear();
       return;
     }
   }
@@ -150,6 +185,7 @@ void Scanner::closeCell() {
     return;
   }
   open.row.push_back(std::move(text));
+  open.spans.push_back(open.cellSpan);
 }
 
 void Scanner::append(std::string_view raw) {

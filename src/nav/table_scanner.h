@@ -7,12 +7,24 @@
 
 namespace netupdate::nav {
 
+// A row of a single cell joined across columns with colspan: a note to the
+// reader ("* Az árak bruttó árak.") when it spans the whole table and says
+// nothing of a month or a price.
+struct SpanningRow {
+  std::string text;
+  std::size_t span = 0;
+};
+
 // A year's table as it stands in the markup, before its cells are read:
 // each row's cell texts (tags removed, references decoded, blanks
 // collapsed), rows without cells left out. The first row is the header.
+// Spanning rows, before the header or among the months, are kept apart.
 struct ScannedTable {
   int year = 0;
   std::vector<std::vector<std::string>> rows;
+  std::vector<SpanningRow> spanningRows;
+  // Cells joined with colspan anywhere but in a spanning row, or by a span
+  // that is no number.
   bool hasColspan = false;
   bool hasRowspan = false;
   bool holdsTable = false;
