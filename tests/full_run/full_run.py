@@ -25,11 +25,10 @@ from gi.repository import Atspi  # noqa: E402
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 from http_peers import PAGE_PATH, SAMPLE_PAGE, RawServer, Site  # noqa: E402,F401
+from x11_driver import TIMEOUT, Failure, X11Program, check, check_equal, lines  # noqa: E402,F401
 WINDOW_CAPTION = "NAV üzemanyagár letöltő"
 APPLICATION_TITLE = "NAV üzemanyagár netupdate"
 SKIPPED = 77
-# Generous: the sanitizer build starts slowly; nothing waits this long when all is well.
-TIMEOUT = 60
 
 # The sample page's prices (January to December) by NAV category, and the
 # demo database's fuel types (testdata/demo_data.sql) that they price.
@@ -53,10 +52,6 @@ DEMO_ROWS = [
 ]
 
 
-class Failure(Exception):
-    pass
-
-
 class AccessibilityUnanswered(Failure):
     """The accessibility registry never listed the dialog. Now and then its
     first call in a fresh session times out and it stays blind for the whole
@@ -65,15 +60,6 @@ class AccessibilityUnanswered(Failure):
 
 # The exit code of a session whose accessibility registry stayed blind.
 BLIND_SESSION = 75
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_equal(actual, expected, what):
-    check(actual == expected, f"{what}:\n  actual:   {actual!r}\n  expected: {expected!r}")
 
 
 class Database:
@@ -126,86 +112,36 @@ def all_nav_rows():
     return [nav_row(uzaid, month) for uzaid in DEMO_FUELS for month in range(1, 13)]
 
 
-class Netupdate:
+class Netupdate(X11Program):
     """link: the page's address for the default build; a year build is
     pointed at its site through `env` instead."""
 
     def __init__(self, program, shots, args, workdir, link, wrap=(), env=None):
-        self.shots = shots
-        self.workdir = workdir
         env = dict(os.environ, **(env or {}), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         if link is not None:
             env["NETUPDATE_PAGE_URL"] = link
-        self.process = subprocess.Popen([*wrap, program, *args], cwd=workdir, env=env)
-
-    @property
-    def pid(self):
-        return self.process.pid
-
-    def find_window(self, caption):
-        """Waits for a visible window of ours with this exact caption."""
-        try:
-            out = subprocess.run(
-                ["xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid", str(self.pid),
-                 "--name", "^" + re.escape(caption) + "$"],
-                capture_output=True, text=True, timeout=TIMEOUT).stdout
-        except subprocess.TimeoutExpired:
-            out = ""
-        check(out.strip() != "", f'no window "{caption}" appeared')
-        return out.split()[0]
+        super().__init__([*wrap, program, *args], workdir, shots, env)
 
     def dialog(self, caption, shot=None):
         """The text of the open dialog with this caption, as a screen reader
         gets it; the dialog is saved as a picture when shot is given."""
-        window = self.find_window(caption)
+        self.x_window(caption)
         if shot:
-            subprocess.run(["import", "-window", window, os.path.join(self.shots, shot)],
-                           check=True)
+            self.shot(caption, shot)
         # The accessible tree follows the window a moment later than X maps it.
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             text = accessible_dialog_text(self.pid, caption)
             if text is not None:
-                return window, text
+                return text
             time.sleep(0.05)
         raise AccessibilityUnanswered(f'dialog "{caption}" has no readable text')
 
-    def press(self, window, key):
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-        subprocess.run(["xdotool", "key", key], check=True)
-
     def answer(self, caption, key, shot=None):
-        window, text = self.dialog(caption, shot)
-        self.press(window, key)
-        self.wait_closed(window)
+        """The dialog's text, read before it is answered with a key."""
+        text = self.dialog(caption, shot)
+        super().answer(caption, key)
         return text
-
-    def wait_closed(self, window):
-        """Until the answered dialog is off the screen: the next question
-        has the same caption and must not be mistaken for this one."""
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True)
-            if state.returncode != 0 or "IsViewable" not in state.stdout:
-                return
-            time.sleep(0.05)
-        raise Failure(f"window {window} stayed open after the key press")
-
-    def exit_code(self):
-        try:
-            return self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            raise Failure("netupdate did not end (a dialog nobody expected?)")
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def page_files(self):
-        return sorted(name for name in os.listdir(self.workdir) if name.endswith(".html"))
 
 
 def accessible_dialog_text(pid, caption):
@@ -237,11 +173,6 @@ def children(node):
             yield from children(child)
 
 
-def lines(text):
-    """A message as the dialog shows it: CR LF, CR and LF each break a line."""
-    return text.replace("\r\n", "\n").replace("\r", "\n")
-
-
 def download_error(link, message):
     return lines("Hiba történt a weboldal megnyitása közben:\r\n\r\n" + link + "\r\n\r\n"
                  + "Hibaüzenet: " + message)
@@ -265,9 +196,7 @@ def case_success(program, shots, work):
     site = Site(os.path.join(work, "site"))
     run = start(program, shots, work, db, site.url)
     try:
-        window = run.find_window(WINDOW_CAPTION)
-        subprocess.run(["import", "-window", window, os.path.join(shots, "main-window.png")],
-                       check=True)
+        run.shot(WINDOW_CAPTION, "main-window.png")
         check_equal(run.exit_code(), 1, "exit code")
     finally:
         run.kill()
@@ -374,14 +303,13 @@ def case_page_file_uncreatable(program, shots, work):
         reason = "Permission denied"
     run = Netupdate(program, shots, [db.path, "SYSDBA", "masterkey"], workdir, site.url, wrap)
     try:
-        window, text = run.dialog(APPLICATION_TITLE, shot="unhandled-error.png")
-        run.press(window, "Escape")
-        main = run.find_window(WINDOW_CAPTION)
-        still_open = run.process.poll() is None
-        subprocess.run(["import", "-window", main,
-                        os.path.join(shots, "main-window-after-error.png")], check=True)
+        text = run.dialog(APPLICATION_TITLE, shot="unhandled-error.png")
+        run.press(APPLICATION_TITLE, "Escape")
+        run.x_window(WINDOW_CAPTION)
+        still_open = run.running()
+        run.shot(WINDOW_CAPTION, "main-window-after-error.png")
         # The run is over without a close request; the person closes the window.
-        run.press(main, "Escape")
+        run.press(WINDOW_CAPTION, "Escape")
         code = run.exit_code()
     finally:
         run.kill()
@@ -404,16 +332,14 @@ def case_developer_download(program, shots, work):
     with open(SAMPLE_PAGE, "rb") as sample:
         page = sample.read()
     try:
-        window = run.find_window(WINDOW_CAPTION)
         # The first button has the focus once the window is active.
-        run.press(window, "space")
+        run.press(WINDOW_CAPTION, "space")
         deadline = time.monotonic() + TIMEOUT
         while not (run.page_files() and file_bytes(work, run.page_files()[0]) == page):
             check(time.monotonic() < deadline, "the page never arrived in the page file")
             time.sleep(0.05)
-        subprocess.run(["import", "-window", window,
-                        os.path.join(shots, "developer-after-download.png")], check=True)
-        run.press(window, "Escape")
+        run.shot(WINDOW_CAPTION, "developer-after-download.png")
+        run.press(WINDOW_CAPTION, "Escape")
         code = run.exit_code()
     finally:
         run.kill()

@@ -281,7 +281,7 @@ def case_message_dialog(t):
             widest = max(c["rect"][2] for c in dialog["children"] if c["class"] == "Static")
             check(widest <= half, f"text wider than half the screen: {widest}")
             if key == "close box":
-                close_box(run, caption)
+                run.click_close_box(caption)
             else:
                 for part in key.split():
                     run.press(caption, part)
@@ -322,17 +322,6 @@ def case_year_pricing(t, year, root_store_tool):
     finally:
         run.kill()
     check_equal(run.page_files(), [], "page files left")
-
-
-def close_box(run, caption):
-    """Clicks the close box Wine draws at the right end of the caption."""
-    window = run.x_window(caption)
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                              capture_output=True, text=True, check=True).stdout
-    values = dict(line.split("=") for line in geometry.split())
-    x = int(values["X"]) + int(values["WIDTH"]) - 10
-    y = int(values["Y"]) + 10
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
 
 
 class Case:

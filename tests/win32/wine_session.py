@@ -1,6 +1,7 @@
 """The pieces of wine_e2e.py: a Wine session of a case's own, the programs
-started in it, their windows as the system lists them, and the loopback
-HTTP servers the download runs against.
+started in it (driven on the display through tests/x11_driver.py), their
+windows as the system lists them, and the loopback HTTP servers the
+download runs against.
 
 Each case has its own Wine prefix, a hard-linked clone of the one
 tests/wine-run keeps: one Wine session has one foreground window and one
@@ -12,22 +13,19 @@ and close boxes without a window manager.
 import fcntl
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WINE_RUN = os.path.join(ROOT, "tests", "wine-run")
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 from http_peers import PAGE_PATH, SAMPLE_PAGE, RawServer, Site  # noqa: E402,F401
+from x11_driver import TIMEOUT, Failure, X11Program, check, check_equal, lines  # noqa: E402,F401
 NAV_LINK = "http://www.nav.gov.hu" + PAGE_PATH
 WINDOW_CAPTION = "NAV üzemanyagár letöltő"
 APPLICATION_TITLE = "NAV üzemanyagár netupdate"
-# Generous: Wine starts its own services with the first program of a session.
-TIMEOUT = 60
 
 LABELS = {  # control id: (left, top, width, height or None when sized to the text, text)
     201: (8, 8, None, "NAV üzemanyagárak frissítése a következő helyről:"),
@@ -40,24 +38,6 @@ BUTTONS = {  # control id: (left, top, width, height, text)
     102: (216, 48, 75, 25, "Feldolgoz"),
     103: (297, 48, 144, 25, "Adatok beírása user-be"),
 }
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_equal(actual, expected, what):
-    check(actual == expected, f"{what}:\n  actual:   {actual!r}\n  expected: {expected!r}")
-
-
-def lines(text):
-    """A message as a dialog shows it: CR LF, CR and LF each break a line."""
-    return text.replace("\r\n", "\n").replace("\r", "\n")
 
 
 def windows_path(path):
@@ -122,32 +102,17 @@ class WineSession:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-class Program:
+class Program(X11Program):
     """One Windows program of the session, started in `workdir`."""
 
     def __init__(self, session, shots, argv, workdir, link=None, wrap=(), stdout=None):
         self.session = session
-        self.shots = shots
-        self.workdir = workdir
         self.image = os.path.basename(argv[0])
         env = dict(session.env)
         if link is not None:
             env["NETUPDATE_PAGE_URL"] = link
-        self.process = subprocess.Popen([*wrap, *session.command(*argv)], cwd=workdir, env=env,
-                                        stdout=stdout)
-
-    def x_window(self, caption):
-        """Waits for a visible X window with this exact caption. The display
-        is the case's own, so every window on it belongs to the program."""
-        try:
-            out = subprocess.run(
-                ["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                 "^" + re.escape(caption) + "$"],
-                capture_output=True, text=True, timeout=TIMEOUT).stdout
-        except subprocess.TimeoutExpired:
-            out = ""
-        check(out.strip() != "", f'no window "{caption}" appeared')
-        return out.split()[0]
+        super().__init__([*wrap, *session.command(*argv)], workdir, shots, env,
+                         window_pid=False, stdout=stdout)
 
     def window(self, caption, ready=lambda window: True):
         """The program's visible window with this caption as the system
@@ -162,46 +127,6 @@ class Program:
                     return window
             time.sleep(0.1)
         raise Failure(f'window "{caption}" never showed as expected')
-
-    def shot(self, caption, name):
-        subprocess.run(["import", "-window", self.x_window(caption),
-                        os.path.join(self.shots, name)], check=True)
-
-    def press(self, caption, key):
-        window = self.x_window(caption)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-        subprocess.run(["xdotool", "key", key], check=True)
-        return window
-
-    def answer(self, caption, key):
-        self.wait_closed(self.press(caption, key))
-
-    def wait_closed(self, window):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True)
-            if state.returncode != 0 or "IsViewable" not in state.stdout:
-                return
-            time.sleep(0.05)
-        raise Failure(f"window {window} stayed open after the key press")
-
-    def exit_code(self):
-        try:
-            return self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise Failure("the program did not end (a dialog nobody expected?)")
-
-    def running(self):
-        return self.process.poll() is None
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def page_files(self):
-        return sorted(name for name in os.listdir(self.workdir) if name.endswith(".html"))
 
 
 def children(window):
