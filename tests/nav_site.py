@@ -97,17 +97,23 @@ def write_site(www, year, paired=True, linked=True, readable=True):
             out.write(content)
 
 
+# The confirmation dialog's buttons as the person reads them, in both windows.
+BUTTONS = ("Yes", "No")
+
+
 def pricing_question(year, pairs):
     """The window's question for a year whose fuels have a capped and a
-    market column: pairs of (category, capped heading, market heading)."""
+    market column: pairs of (category, capped heading, market heading). It
+    tells what each button does by the name the button shows."""
     text = (f"A NAV {year}. évi üzemanyagár-táblázata ezeknél az üzemanyagoknál két árat ad meg:"
             "\r\n\r\n")
     for category, capped, market in pairs:
         text += f"{category}: „{capped}” és „{market}”\r\n"
-    return (text + "\r\nIgen: az első, hatósági (védett) árat rögzíti azokban a hónapokban, "
-            "amelyekre van ilyen, a többi hónapban a piaci árat.\r\n"
-            "Nem: a második, piaci árat rögzíti, és csak ahol az nincs, ott a hatósági (védett) "
-            "árat.\r\n\r\nA hatósági (védett) árat kívánja rögzíteni?")
+    yes, no = BUTTONS
+    return (text + f"\r\n„{yes}” gomb: az első, hatósági (védett) árat rögzíti azokban a "
+            "hónapokban, amelyekre van ilyen, a többi hónapban a piaci árat.\r\n"
+            f"„{no}” gomb: a második, piaci árat rögzíti, és csak ahol az nincs, ott a hatósági "
+            "(védett) árat.\r\n\r\nA hatósági (védett) árat kívánja rögzíteni?")
 
 
 PAIRS = [("Benzin ESZ-95", f"{ESZ} (védett ár) (Ft/l)", f"{ESZ} (piaci árszabás) (Ft/l)"),

@@ -67,11 +67,13 @@ std::string pricingQuestion(int year, const std::vector<PricingPair>& pairs) {
   for (const PricingPair& pair : pairs) {
     text += pair.category + ": „" + pair.capped + "” és „" + pair.market + "”\r\n";
   }
-  return text +
-         "\r\nIgen: az első, hatósági (védett) árat rögzíti azokban a hónapokban, amelyekre "
-         "van ilyen, a többi hónapban a piaci árat.\r\n"
-         "Nem: a második, piaci árat rögzíti, és csak ahol az nincs, ott a hatósági (védett) "
-         "árat.\r\n\r\n"
+  // The buttons are the confirmation dialog's, whose labels are not Hungarian.
+  return text + "\r\n„" + common::buttonText(common::kYesButton) +
+         "” gomb: az első, hatósági (védett) árat rögzíti azokban a hónapokban, amelyekre "
+         "van ilyen, a többi hónapban a piaci árat.\r\n„" +
+         common::buttonText(common::kNoButton) +
+         "” gomb: a második, piaci árat rögzíti, és csak ahol az nincs, ott a hatósági "
+         "(védett) árat.\r\n\r\n"
          "A hatósági (védett) árat kívánja rögzíteni?";
 }
 

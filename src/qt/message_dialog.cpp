@@ -77,12 +77,12 @@ MessageDialog::MessageDialog(MessageKind kind, const QString& message, QWidget* 
   buttons->addStretch();
   QPushButton* first = nullptr;
   if (isError) {
-    first = addButton(QStringLiteral("OK"), common::DialogResult::Ok);
+    first = addButton(QString::fromUtf8(common::kOkButton), common::DialogResult::Ok);
     buttons->addWidget(first);
   } else {
-    first = addButton(QStringLiteral("&Yes"), common::DialogResult::Yes);
+    first = addButton(QString::fromUtf8(common::kYesButton), common::DialogResult::Yes);
     buttons->addWidget(first);
-    buttons->addWidget(addButton(QStringLiteral("&No"), common::DialogResult::No));
+    buttons->addWidget(addButton(QString::fromUtf8(common::kNoButton), common::DialogResult::No));
   }
   buttons->addStretch();
   first->setDefault(true);

@@ -26,7 +26,7 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS
 
 struct DialogButton {
   int id;
-  const wchar_t* text;
+  const char* label;  // common::kOkButton and the like, '&' and all
   DialogResult answer;
 };
 
@@ -35,10 +35,11 @@ class DialogState {
   DialogState(app::MessageKind messageKind, const std::string& message, HWND ownerWindow)
       : kind(messageKind), text(withWindowsLineBreaks(common::widen(message))), owner(ownerWindow) {
     if (kind == app::MessageKind::Error) {
-      buttons = {{IDOK, L"OK", DialogResult::Ok}};
+      buttons = {{IDOK, common::kOkButton, DialogResult::Ok}};
       escapeAnswer = DialogResult::Ok;
     } else {
-      buttons = {{IDYES, L"&Yes", DialogResult::Yes}, {IDNO, L"&No", DialogResult::No}};
+      buttons = {{IDYES, common::kYesButton, DialogResult::Yes},
+                 {IDNO, common::kNoButton, DialogResult::No}};
       escapeAnswer = DialogResult::No;
     }
   }
@@ -84,11 +85,9 @@ DialogState& stateOf(HWND dialog) {
   return *reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-int textWidth(HDC dc, const wchar_t* text) {
-  std::wstring shown;
-  for (const wchar_t* c = text; *c != L'\0'; ++c) {
-    if (*c != L'&') shown += *c;
-  }
+// The width of a button's label as it is drawn, without the access key's '&'.
+int textWidth(HDC dc, const char* label) {
+  const std::wstring shown = common::widen(common::buttonText(label));
   SIZE size{};
   ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
   return size.cx;
@@ -115,7 +114,7 @@ void layOut(HWND dialog, DialogState& state, int dpi) {
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
   for (const DialogButton& button : state.buttons) {
-    measures.buttonWidth = std::max(measures.buttonWidth, textWidth(dc, button.text));
+    measures.buttonWidth = std::max(measures.buttonWidth, textWidth(dc, button.label));
   }
   measures.buttonWidth += 2 * scaled(12, dpi);
   measures.buttonHeight = std::max(scaled(23, dpi), int{metrics.tmHeight} + scaled(8, dpi));
@@ -154,7 +153,7 @@ void createControls(HWND dialog, const DialogState& state) {
   bool first = true;
   for (const DialogButton& button : state.buttons) {
     const DWORD style = WS_TABSTOP | (first ? WS_GROUP | BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    make(L"BUTTON", button.text, style, button.id);
+    make(L"BUTTON", common::widen(button.label).c_str(), style, button.id);
     first = false;
   }
 }

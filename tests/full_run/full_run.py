@@ -145,6 +145,17 @@ class Netupdate(X11Program):
 
 
 def accessible_dialog_text(pid, caption):
+    """The dialog's labels, a line each; None until they can be read."""
+    labels = accessible_names(pid, caption, Atspi.Role.LABEL)
+    return "\n".join(labels) if labels else None
+
+
+def accessible_buttons(pid, caption):
+    """The names of the dialog's buttons, as a screen reader says them."""
+    return accessible_names(pid, caption, Atspi.Role.PUSH_BUTTON)
+
+
+def accessible_names(pid, caption, role):
     desktop = Atspi.get_desktop(0)
     # The list of programs is asked for afresh on every look: a first asking
     # that timed out (a busy program, a slow sanitizer build) would otherwise
@@ -158,11 +169,11 @@ def accessible_dialog_text(pid, caption):
             window = app.get_child_at_index(j)
             if window is None or window.get_name() != caption:
                 continue
-            labels = [child.get_name() for child in children(window)
-                      if child.get_role() == Atspi.Role.LABEL and child.get_name()]
-            if labels:
-                return "\n".join(labels)
-    return None
+            names = [child.get_name() for child in children(window)
+                     if child.get_role() == role and child.get_name()]
+            if names:
+                return names
+    return []
 
 
 def children(node):

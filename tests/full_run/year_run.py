@@ -16,8 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), ".."))
 import full_run  # noqa: E402
 from full_run import (  # noqa: E402
-    DEMO_FUELS, DEMO_ROWS, WINDOW_CAPTION, Database, Netupdate, accessible_dialog_text, check,
-    check_equal, download_error, question)
+    DEMO_FUELS, DEMO_ROWS, WINDOW_CAPTION, Database, Netupdate, accessible_buttons,
+    accessible_dialog_text, check, check_equal, download_error, question)
 import nav_site  # noqa: E402
 
 # A price the host has for the year already, which the page's differs from.
@@ -61,12 +61,16 @@ def case_pricing(program, year, shots, work, key, capped):
     price, both answered with `key`."""
     y = Year(program, year, shots, work)
     try:
-        asked = y.run.answer("Confirm", key, shot="pricing-question.png")
+        asked = y.run.dialog("Confirm", shot="pricing-question.png")
+        shown = accessible_buttons(y.run.pid, "Confirm")
+        y.run.answer("Confirm", key)
         label = y.label2()
         overwrite = y.run.answer("Confirm", key)
         check_equal(y.run.exit_code(), 1, "exit code")
     finally:
         y.run.kill()
+    # The question tells what each button does by the name it shows.
+    check_equal(shown, list(nav_site.BUTTONS), "the pricing question's buttons")
     check_equal(asked, full_run.lines(nav_site.pricing_question(year, nav_site.PAIRS)),
                 "pricing question")
     check_equal(label, y.origin + nav_site.year_path(year), "Label2 after the download")

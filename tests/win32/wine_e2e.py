@@ -313,7 +313,10 @@ def case_year_pricing(t, year, root_store_tool):
         run.shot("Confirm", "pricing-question.png")
         check_equal(dialog_text(dialog),
                     lines(nav_site.pricing_question(year, nav_site.PAIRS)), "pricing question")
+        # The question tells what each button does by the name it shows.
         check_equal(buttons(dialog), ["&Yes", "&No"], "buttons")
+        check_equal([label.replace("&", "") for label in buttons(dialog)], list(nav_site.BUTTONS),
+                    "the buttons as they read")
         run.answer("Confirm", "Return")
         error = run.window("Error")
         check_error_dialog(error, "Nem sikerült a kapcsolódás a USER adatbázishoz!")
