@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/wide_text.h"
+#include "download/host_address.h"
 #include "download/http_errors.h"
 
 namespace netupdate::download {
@@ -25,11 +26,6 @@ using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 ETlsError lastErrorFailure() {
   return ETlsError::failed(ETlsError::Cause::Other,
                            schannelReason(HRESULT_FROM_WIN32(::GetLastError())));
-}
-
-// The host as a URL writes it, for messages: an IPv6 literal in brackets.
-std::string urlHost(const std::string& host) {
-  return host.find(':') == std::string::npos ? host : "[" + host + "]";
 }
 
 Chain chainOf(const CERT_CONTEXT* certificate) {

@@ -1,4 +1,3 @@
-#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "download/host_address.h"
 #include "download/http_errors.h"
 #include "download/transport.h"
 
@@ -30,17 +30,6 @@ struct SslFree {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
 
-bool isIpLiteral(const std::string& host) {
-  unsigned char address[16];
-  return ::inet_pton(AF_INET, host.c_str(), address) == 1 ||
-         ::inet_pton(AF_INET6, host.c_str(), address) == 1;
-}
-
-// The host as a URL writes it, for messages: an IPv6 literal in brackets.
-std::string urlHost(const std::string& host) {
-  return host.find(':') == std::string::npos ? host : "[" + host + "]";
-}
-
 // OpenSSL's reason for the newest error on this thread's queue.
 std::string libraryReason() {
   const unsigned long code = ERR_peek_last_error();
@@ -54,6 +43,16 @@ bool isProtocolMismatch() {
   const int reason = ERR_GET_REASON(code);
   return reason == SSL_R_UNSUPPORTED_PROTOCOL || reason == SSL_R_NO_PROTOCOLS_AVAILABLE ||
          reason == SSL_R_TLSV1_ALERT_PROTOCOL_VERSION || reason == SSL_R_WRONG_SSL_VERSION;
+}
+
+// A setup call that failed would leave the handshake without its host check,
+// and then any trusted certificate would do for any host: the attempt ends
+// here, before a byte is sent.
+void settingUp(int result, const char* what) {
+  if (result != 1) {
+    throw ETlsError::failed(ETlsError::Cause::Other,
+                            std::string("could not set ") + what + ": " + libraryReason() + ".");
+  }
 }
 
 // Verification failures a user can act on read the same on every platform;
@@ -103,14 +102,18 @@ class TlsTransport : public Transport {
 
   void handshake(const std::string& host, int timeoutMs) {
     SSL* ssl = m_ssl.get();
-    if (isIpLiteral(host)) {
-      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    ERR_clear_error();
+    if (isIpAddress(host)) {
+      settingUp(X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()),
+                "the address to check the server's certificate for");
     } else {
       // SSL_set_tlsext_host_name is a macro with a C cast; this is what it expands to.
-      SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-               const_cast<char*>(host.c_str()));
+      settingUp(
+          static_cast<int>(SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                                    const_cast<char*>(host.c_str()))),
+          "the server name to send");
       SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-      SSL_set1_host(ssl, host.c_str());
+      settingUp(SSL_set1_host(ssl, host.c_str()), "the name to check the server's certificate for");
     }
     SSL_set_connect_state(ssl);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

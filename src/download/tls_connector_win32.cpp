@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "common/wide_text.h"
+#include "download/host_address.h"
 #include "download/http_errors.h"
 #include "download/schannel_win32.h"
 #include "download/transport.h"
@@ -44,11 +45,6 @@ std::string flattened(std::string text) {
   return text;
 }
 
-bool isIpLiteral(const std::string& host) {
-  return host.find(':') != std::string::npos ||
-         (!host.empty() && host.find_first_not_of("0123456789.") == std::string::npos);
-}
-
 // How long a step may wait for the server's next bytes.
 struct Wait {
   enum class Kind { UntilDeadline, EachRead, NotAtAll };
@@ -72,7 +68,7 @@ class TlsTransport : public Transport {
         m_credentials(std::move(credentials)),
         m_host(host),
         m_wideHost(common::widen(host)),
-        m_sendsName(!isIpLiteral(host)),
+        m_sendsName(!isIpAddress(host)),
         m_in(kPlainRoom + kRecordRoom) {}
   TlsTransport(const TlsTransport&) = delete;
   TlsTransport& operator=(const TlsTransport&) = delete;

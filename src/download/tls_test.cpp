@@ -10,6 +10,7 @@
 #include "download/http_errors.h"
 #include "download/testing/test_files.h"
 #include "download/testing/tls_rig.h"
+#include "download/transport.h"
 
 namespace netupdate::download {
 namespace {
@@ -29,8 +30,7 @@ std::string patternedBytes(std::size_t size) {
 }
 
 // What one Get came to: the body, or the kind and text of its error.
-std::string outcome(const std::string& url, StringSink& sink) {
-  THttpClient client;
+std::string outcome(THttpClient& client, const std::string& url, StringSink& sink) {
   try {
     client.Get(url, sink);
     return "body: " + sink.text();
@@ -42,6 +42,26 @@ std::string outcome(const std::string& url, StringSink& sink) {
     return std::string("other: ") + error.what();
   }
 }
+
+std::string outcome(const std::string& url, StringSink& sink) {
+  THttpClient client;
+  return outcome(client, url, sink);
+}
+
+// Streams to the rig's loopback listeners whatever host the URL names, so a
+// host no resolver would find still reaches the TLS connector.
+class LoopbackStreams : public Connector {
+ public:
+  explicit LoopbackStreams(std::string loopback) : m_loopback(std::move(loopback)) {}
+  std::unique_ptr<Transport> connect(const std::string&, std::uint16_t port,
+                                     int timeoutMs) override {
+    return m_sockets->connect(m_loopback, port, timeoutMs);
+  }
+
+ private:
+  std::string m_loopback;
+  std::unique_ptr<Connector> m_sockets = makeSocketConnector();
+};
 
 class TlsTest : public ::testing::Test {
  protected:
@@ -93,6 +113,26 @@ TEST_F(TlsTest, HandshakeOutcomes) {
       }
     }
   }
+}
+
+// A host the certificate check cannot be set up for (none at all, or a
+// name longer than a server name may be) ends the attempt with a TLS error,
+// and no request reaches the server, though its certificate is trusted.
+TEST_F(TlsTest, HostTheCheckCannotTakeIsRefusedBeforeTheRequest) {
+  writeFile(rig().www() / "page.html", "fuel prices\n");
+  const std::string loopback = rig().hosts().front();
+  const std::string good = rig().url("https", Listener::Good, loopback, "/page.html");
+  const std::string portAndPath = good.substr(good.find(loopback) + loopback.size());
+  for (const std::string& host : {std::string(), std::string(300, 'a')}) {
+    const std::string url = "https://" + host + portAndPath;
+    SCOPED_TRACE(url);
+    THttpClient client(std::make_unique<LoopbackStreams>(loopback));
+    StringSink sink;
+    const std::string result = outcome(client, url, sink);
+    EXPECT_EQ(result.rfind(std::string("tls: ") + kHandshakeFailed, 0), 0u) << result;
+    EXPECT_EQ(sink.received(), 0u);
+  }
+  EXPECT_EQ(rig().accessLog(), "");
 }
 
 TEST_F(TlsTest, LargeFileThenChunkedPageOnOneKeptAliveConnection) {
