@@ -28,7 +28,8 @@ class FileSink : public ByteSink {
   FileSink& operator=(const FileSink&) = delete;
   ~FileSink() override;
 
-  // Throws common::Error("Stream write error") when the bytes can't all be written.
+  // Throws common::Error("Stream write error") when the bytes can't all be
+  // written, and at once, whatever the size, once the sink is closed.
   void write(const char* data, std::size_t size) override;
   void close();
 

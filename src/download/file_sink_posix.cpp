@@ -57,8 +57,10 @@ void FileSink::closeQuietly() noexcept {
 }
 
 void FileSink::write(const char* data, std::size_t size) {
+  // Closed or moved from: no call was made, so errno says nothing about it.
+  if (m_handle == -1) throw common::Error("Stream write error");
   while (size > 0) {
-    const ssize_t written = m_handle == -1 ? -1 : ::write(descriptor(m_handle), data, size);
+    const ssize_t written = ::write(descriptor(m_handle), data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       throw common::Error("Stream write error");

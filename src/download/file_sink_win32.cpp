@@ -87,10 +87,11 @@ void FileSink::closeQuietly() noexcept {
 }
 
 void FileSink::write(const char* data, std::size_t size) {
+  if (m_handle == -1) throw common::Error("Stream write error");
   while (size > 0) {
     DWORD written = 0;
     const auto piece = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
-    if (m_handle == -1 || !::WriteFile(handleOf(m_handle), data, piece, &written, nullptr)) {
+    if (!::WriteFile(handleOf(m_handle), data, piece, &written, nullptr)) {
       throw common::Error("Stream write error");
     }
     data += written;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -265,6 +266,28 @@ TEST(OldalLetolt, PageFileIsSharedWhileItIsWritten) {
   EXPECT_TRUE(std::ofstream(page, std::ios::binary | std::ios::app).is_open());
   sink.close();
   EXPECT_EQ(readFile(page), "abc");
+}
+
+// A write after close, or into a sink moved away, fails at once, whatever
+// the last system call left behind (an interrupted call's EINTR once made
+// the POSIX sink retry for ever).
+TEST(OldalLetolt, PageFileWriteAfterCloseFails) {
+  TempDirectory directory;
+  FileSink sink = FileSink::create(utf8(directory.path() / "page.html"));
+  sink.close();
+  FileSink moved = FileSink::create(utf8(directory.path() / "moved.html"));
+  const FileSink taker = std::move(moved);
+  for (FileSink* closed : {&sink, &moved}) {
+    for (const std::size_t size : {std::size_t{3}, std::size_t{0}}) {
+      errno = EINTR;
+      try {
+        closed->write("abc", size);
+        ADD_FAILURE() << "wrote " << size << " bytes to a closed file";
+      } catch (const common::Error& error) {
+        EXPECT_STREQ(error.what(), "Stream write error");
+      }
+    }
+  }
 }
 
 TEST(OldalLetolt, SecondCallStartsAfresh) {
