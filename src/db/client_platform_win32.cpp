@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/os_error.h"
 #include "common/wide_text.h"
 #include "db/client_platform.h"
 
@@ -10,18 +11,8 @@ namespace netupdate::db::detail {
 namespace {
 
 std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message =
-      length == 0 ? "error " + std::to_string(code) : common::narrow({text, length});
-  ::LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message;
+  const std::string text = common::osErrorText(code);
+  return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 }  // namespace

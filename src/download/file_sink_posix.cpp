@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/os_error.h"
 #include "download/file_sink.h"
 
 namespace netupdate::download {
@@ -33,9 +34,8 @@ std::optional<FileSink> FileSink::createNew(const std::string& path) {
 
 void removeFile(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return;
-  std::string reason = std::strerror(errno);
-  while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
-  throw common::Error("Cannot delete file \"" + fullPath(path) + "\". " + reason);
+  throw common::Error("Cannot delete file \"" + fullPath(path) + "\". " +
+                      common::osErrorText(static_cast<std::uint32_t>(errno)));
 }
 
 FileSink::FileSink(FileSink&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
@@ -92,9 +92,8 @@ std::string fullPath(const std::string& path) {
 }
 
 std::string cannotCreateFileMessage(const std::string& path, int systemError) {
-  std::string reason = std::strerror(systemError);
-  while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
-  return "Cannot create file \"" + fullPath(path) + "\". " + reason;
+  return "Cannot create file \"" + fullPath(path) + "\". " +
+         common::osErrorText(static_cast<std::uint32_t>(systemError));
 }
 
 }  // namespace netupdate::download

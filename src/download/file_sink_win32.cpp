@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/os_error.h"
 #include "common/wide_text.h"
 #include "download/file_sink.h"
 
@@ -15,31 +16,10 @@ HANDLE handleOf(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-// The system's own description, in the language Windows picks for the user;
-// it ends in a line break that has no place inside our message.
-std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return {};
-  std::string message = common::narrow(std::wstring_view(text, length));
-  ::LocalFree(text);
-  return message;
-}
-
 HANDLE openPageFile(const std::string& path, DWORD disposition) {
   return ::CreateFileW(common::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string withoutTrailingDots(std::string reason) {
-  while (!reason.empty() &&
-         (static_cast<unsigned char>(reason.back()) <= ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason;
 }
 
 }  // namespace
@@ -65,7 +45,7 @@ std::optional<FileSink> FileSink::createNew(const std::string& path) {
 void removeFile(const std::string& path) {
   if (::DeleteFileW(common::widen(path).c_str())) return;
   throw common::Error("Cannot delete file \"" + fullPath(path) + "\". " +
-                      withoutTrailingDots(systemMessage(::GetLastError())));
+                      common::osErrorText(::GetLastError()));
 }
 
 FileSink::FileSink(FileSink&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
@@ -123,7 +103,7 @@ std::string fullPath(const std::string& path) {
 
 std::string cannotCreateFileMessage(const std::string& path, int systemError) {
   return "Cannot create file \"" + fullPath(path) + "\". " +
-         withoutTrailingDots(systemMessage(static_cast<DWORD>(systemError)));
+         common::osErrorText(static_cast<std::uint32_t>(systemError));
 }
 
 }  // namespace netupdate::download

@@ -1,8 +1,8 @@
 #include "download/schannel_win32.h"
 
-#include <cctype>
 #include <cstdio>
 
+#include "common/os_error.h"
 #include "common/wide_text.h"
 #include "download/host_address.h"
 #include "download/http_errors.h"
@@ -66,22 +66,8 @@ HRESULT sslPolicyVerdict(const CERT_CHAIN_CONTEXT* chain, const std::string& hos
 }  // namespace
 
 std::string schannelReason(SECURITY_STATUS status) {
-  const DWORD code = static_cast<DWORD>(status);
-  const DWORD flags =
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  std::string text;
-  for (const DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
-    wchar_t* found = nullptr;
-    const DWORD length = ::FormatMessageW(flags, nullptr, code, language,
-                                          reinterpret_cast<wchar_t*>(&found), 0, nullptr);
-    if (length != 0) text = common::narrow(std::wstring_view(found, length));
-    ::LocalFree(found);
-    if (length != 0) break;
-  }
-  while (!text.empty() &&
-         (text.back() == '.' || std::isspace(static_cast<unsigned char>(text.back())) != 0)) {
-    text.pop_back();
-  }
+  const auto code = static_cast<DWORD>(status);
+  const std::string text = common::osErrorText(code, common::OsErrorLanguage::EnglishFirst);
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
   return (text.empty() ? std::string("Schannel error") : text) + " (" + hex + ").";
