@@ -23,6 +23,18 @@ class ScopedFlag {
   bool& m_flag;
 };
 
+// Raised for as long as it lives, however the scope is left.
+class ScopedCount {
+ public:
+  explicit ScopedCount(int& count) : m_count(count) { ++m_count; }
+  ~ScopedCount() { --m_count; }
+  ScopedCount(const ScopedCount&) = delete;
+  ScopedCount& operator=(const ScopedCount&) = delete;
+
+ private:
+  int& m_count;
+};
+
 }  // namespace
 
 TMainFrm::TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory& makeStages,
@@ -135,15 +147,25 @@ void TMainFrm::Button3Click() {
 }
 
 void TMainFrm::runHandler(const std::function<void()>& handler) {
-  ++m_handlerDepth;
   try {
-    handler();
-  } catch (const std::exception& error) {
-    reportUnhandledError(common::innermostMessage(error));
+    const ScopedCount depth(m_handlerDepth);
+    try {
+      handler();
+    } catch (const std::exception& error) {
+      reportUnhandledError(common::innermostMessage(error));
+    } catch (...) {
+      reportUnhandledError("Unknown error");
+    }
   } catch (...) {
-    reportUnhandledError("Unknown error");
+    // The box itself failed. The handler has ended all the same, so a close
+    // asked for goes ahead; the failure goes on to the shell's last resort.
+    closeIfRequested();
+    throw;
   }
-  --m_handlerDepth;
+  closeIfRequested();
+}
+
+void TMainFrm::closeIfRequested() {
   if (m_handlerDepth == 0 && m_closeRequested) scheduleClose();
 }
 

@@ -60,9 +60,11 @@ class TMainFrm : public common::UserInterface {
   void FormActivate();
   bool download();
 
-  // Every handler runs through here, so no error reaches the event loop.
+  // Every handler runs through here, so no error reaches the event loop
+  // but a failure of the box that reports one.
   void runHandler(const std::function<void()>& handler);
   void reportUnhandledError(const std::string& message);
+  void closeIfRequested();
   void scheduleClose();
 
   MainView& m_view;

@@ -254,6 +254,24 @@ TEST(MainFrm, UnhandledErrorEndsTheHandlerWhereItStands) {
   }
 }
 
+// When the box that reports an unhandled error fails itself, the failure
+// goes on to the shell, and the handler has ended all the same: a close the
+// stage asked for before its error still closes the window.
+TEST(MainFrm, CloseAskedForStillHappensWhenTheErrorBoxFails) {
+  Window w(kFourArguments);
+  w.stages->reconcile = [](RunState&, common::UserInterface& ui) -> bool {
+    ui.requestClose();
+    throw common::Error("connection lost");
+  };
+  w.view.failNextBox();
+  w.frame.FormCreate();
+  w.view.activate();
+  EXPECT_THROW(w.view.returnToEventLoop(), std::runtime_error);
+  w.view.returnToEventLoop();
+  EXPECT_EQ(w.logFrom(w.log->size() - 2), (Log{"box: connection lost.", "closeWindow"}));
+  EXPECT_TRUE(w.view.closed());
+}
+
 TEST(MainFrm, OnlyTheFirstActivationRunsTheSequence) {
   Window w(kFourArguments);
   std::vector<DialogResult> answers;

@@ -1,5 +1,6 @@
 #include "app/testing/recording_view.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "app/main_frm.h"
@@ -83,6 +84,7 @@ common::DialogResult RecordingView::showMessageDialog(MessageKind kind,
 
 void RecordingView::showStandardMessageBox(const std::string& text) {
   m_log->push_back("box: " + text);
+  if (std::exchange(m_failNextBox, false)) throw std::runtime_error("the box failed");
   if (m_visible) activate();
 }
 

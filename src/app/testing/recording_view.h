@@ -41,6 +41,10 @@ class RecordingView : public MainView {
   // point or the event loop handles it.
   void queueInput(std::function<void()> input) { m_input.push_back(std::move(input)); }
 
+  // The next standard message box throws once it is logged, as a toolkit
+  // out of memory would.
+  void failNextBox() { m_failNextBox = true; }
+
   std::size_t pendingTasks() const { return m_tasks.size(); }
   const std::string& labelText(ViewLabel label) const;
   bool visible() const { return m_visible; }
@@ -75,6 +79,7 @@ class RecordingView : public MainView {
   bool m_visible = false;
   bool m_busy = false;
   bool m_closed = false;
+  bool m_failNextBox = false;
   // Only a task the outermost event loop runs may close the window.
   bool m_inTopLevelTask = false;
   int m_nested = 0;
