@@ -57,10 +57,6 @@ class GuardedSink : public ByteSink {
   ByteSink& m_sink;
 };
 
-bool isRedirect(std::int32_t code) {
-  return code >= 300 && code <= 399 && code != 304;
-}
-
 }  // namespace
 
 THttpClient::THttpClient() : THttpClient(makeSocketConnector()) {}

@@ -8,6 +8,12 @@
 
 namespace netupdate::download {
 
+// A status that sends the client elsewhere: any 3xx but 304 Not Modified,
+// which only answers a conditional request.
+constexpr bool isRedirect(std::int32_t statusCode) {
+  return statusCode >= 300 && statusCode <= 399 && statusCode != 304;
+}
+
 // A response whose status is not a success. The message is the status line
 // exactly as received; the body of the error page is kept as text.
 class EHttpProtocolError : public common::Error {

@@ -42,10 +42,6 @@ SiteUrl siteOf(const std::string& origin) {
   return *site;
 }
 
-bool isRedirect(std::int32_t code) {
-  return code >= 300 && code <= 399 && code != 304;
-}
-
 // Keeps a page in memory up to the largest the reader takes, and stops the
 // transfer at the first byte beyond it.
 class PageSink : public download::ByteSink {
@@ -175,7 +171,7 @@ NavPage fetchNavPage(download::THttpClient& client, const std::string& origin,
       return NavPage{address, sink.take()};
     } catch (const download::EHttpProtocolError& error) {
       const std::string status = shown(error.what());
-      if (!isRedirect(error.statusCode())) {
+      if (!download::isRedirect(error.statusCode())) {
         std::throw_with_nested(ENavSiteError(address + " could not be fetched: " + status));
       }
       const std::string& location = error.location();
