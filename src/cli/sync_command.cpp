@@ -131,22 +131,23 @@ std::string choiceNeeded(int year, const std::vector<nav::PricingPair>& pairs) {
 
 // NAV's page of the year, with the user's choice where a fuel has two
 // prices. Returns the exit status when the run must not go on.
-std::variant<Prices, int> navPrices(const CommandLine& commandLine, const SyncArgs& args) {
+std::variant<Prices, int> navPrices(const CommandLine& commandLine, const NavSource& source,
+                                    nav::Pricing pricing) {
   Prices prices;
   NavRead read;
   try {
-    read = readNav(*args.nav);
+    read = readNav(source);
   } catch (const std::exception& error) {
-    const std::string where = args.nav->year ? "" : args.nav->file + ": ";
+    const std::string where = source.year ? "" : source.file + ": ";
     writeText(stderr, terminalLines("netupdate-cli: " + where, common::causeChain(error)));
     return kStopped;
   }
   try {
     const std::vector<nav::PricingPair> pairs = nav::pricingPairs(read.table);
-    if (!pairs.empty() && args.pricing == nav::Pricing::None) {
+    if (!pairs.empty() && pricing == nav::Pricing::None) {
       return commandLine.usageError(choiceNeeded(read.table.year, pairs));
     }
-    prices.haviarak = nav::hostPrices(read.table, args.pricing);
+    prices.haviarak = nav::hostPrices(read.table, pricing);
   } catch (const nav::ENavColumnsError& error) {
     writeText(stderr, terminalLines("netupdate-cli: ", error.what()));
     return kStopped;
@@ -234,7 +235,7 @@ int syncCommand(const std::vector<std::string>& args) {
   const SyncArgs* parsed = &std::get<SyncArgs>(read);
 
   const std::variant<Prices, int> got =
-      parsed->nav ? navPrices(commandLine, *parsed) : windowPrices(*parsed);
+      parsed->nav ? navPrices(commandLine, *parsed->nav, parsed->pricing) : windowPrices(*parsed);
   if (const int* status = std::get_if<int>(&got)) return *status;
   const Prices& prices = std::get<Prices>(got);
   const common::THaviArak& haviarak = prices.haviarak;

@@ -47,7 +47,8 @@ std::string roundedDigits(double value, int decimals, int& integerDigits) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value),
                                     std::chars_format::scientific, 14);
   *result.ptr = '\0';
-  // buffer: d.dddddddddddddde[+-]XX
+  // buffer: d.dddddddddddddde[+-]XX, since formatFloat hands on finite
+  // values alone: 22 characters at the most, and always an "e".
   std::string digits;
   digits += buffer[0];
   digits.append(buffer + 2, 14);
@@ -208,6 +209,10 @@ std::string formatFloat(std::string_view pattern, double value, const FormatSett
     }
   }
 
+  // No digits to round: named as the host application's own formatting
+  // names them.
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   int integerDigits = 0;
   std::string digits = roundedDigits(value, maxDecimals, integerDigits);
   std::string integerPart =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 #include "common/error.h"
 
@@ -70,6 +71,9 @@ TEST(FormatFloat, Pictures) {
       {"0.00", 0.5, "0.50"},
       {"#,##0", 1234567, "1,234,567"},
       {"#", 0.4, ""},
+      {"###.00", std::numeric_limits<double>::infinity(), "INF"},
+      {"###.00", -std::numeric_limits<double>::infinity(), "-INF"},
+      {"###.00", std::numeric_limits<double>::quiet_NaN(), "NAN"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatFloat(c.pattern, c.value), c.expected) << c.pattern << " " << c.value;

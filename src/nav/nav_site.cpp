@@ -84,6 +84,7 @@ LinkSearch findLink(const NavPage& page, const SiteUrl& site,
   forEachLink(page.body, [&](const PageLink& link) {
     if (!wanted(foldCase(link.text))) return true;
     const std::optional<SiteUrl> url = resolveSiteUrl(*base, link.href);
+    // No reason not to follow it means there is an address: url is set.
     std::string why = whyNotFollowed(site, url);
     if (why.empty() && (!url->path.starts_with(kPricePages) || url->path == kPricePages)) {
       why = "it is not under " + std::string(kPricePages);
@@ -124,7 +125,10 @@ NavYear readYearPage(download::THttpClient& client, const std::string& origin, N
     return NavYear{std::move(page), std::move(table)};
   } catch (const ENavTableError& ordinary) {
     // The print form of the same page carries its content as plain markup.
-    SiteUrl print = *parseSiteUrl(page.url);
+    // A page's address that is no site address has no print form to try.
+    std::optional<SiteUrl> parsed = parseSiteUrl(page.url);
+    if (!parsed) throw;
+    SiteUrl print = std::move(*parsed);
     print.path = "/print" + print.path;
     print.query.reset();
     std::string printReason;

@@ -83,7 +83,7 @@ void TableReading::readColumns() {
   for (std::size_t column = 1; column < header.size(); ++column) {
     const std::string& label = header[column];
     const FuelWords words = readFuelLabel(label);
-    if (words.fuelsNamed == 0) {
+    if (!words.fuel) {
       refuse(": " + columnName(column, label) + " names no fuel the reader knows " +
              "(ESZ-95, Gázolaj, Keverék, LPG, CNG).");
     }
