@@ -9,11 +9,11 @@ namespace netupdate::app {
 namespace {
 
 Edition buildEdition() {
+  Edition edition;
 #ifdef NETUPDATE_YEAR
-  return Edition{NETUPDATE_YEAR};
-#else
-  return Edition{};
+  edition.navYear = NETUPDATE_YEAR;
 #endif
+  return edition;
 }
 
 }  // namespace

@@ -17,11 +17,16 @@ std::string Edition::link() const {
   return navYear ? nav::navSectionUrl(nav::navOrigin()) : pageLink();
 }
 
+RunLog Edition::runLog() const {
+  if (!navYear) return {};
+  return logFolder.empty() ? RunLog(*navYear) : RunLog(*navYear, logFolder, RunLog::kLimit);
+}
+
 StagesFactory Edition::stages() const {
-  if (!navYear) return makeRealStages;
+  if (!navYear) return [](RunLog&) { return makeRealStages(); };
   // The origin as it stands when the window is made, as `link` is read.
-  return [year = *navYear]() -> std::unique_ptr<Stages> {
-    return std::make_unique<NavYearStages>(year, nav::navOrigin());
+  return [year = *navYear](RunLog& log) -> std::unique_ptr<Stages> {
+    return std::make_unique<NavYearStages>(year, nav::navOrigin(), log);
   };
 }
 

@@ -42,9 +42,13 @@ TMainFrm::TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory&
     : m_view(view),
       m_commandLine(std::move(commandLine)),
       m_edition(std::move(edition)),
-      m_stages(makeStages()) {}
+      m_log(m_edition.runLog()),
+      m_stages(makeStages(m_log)) {}
 
-TMainFrm::~TMainFrm() = default;
+// The exit code is final once the window is gone.
+TMainFrm::~TMainFrm() {
+  m_log.end(m_exitCode);
+}
 
 void TMainFrm::FormCreate() {
   m_state.Uzemanyagok.clear();
@@ -58,6 +62,7 @@ void TMainFrm::FormCreate() {
     m_state.server.clear();
     m_view.showWindow();
   }
+  m_log.start(logStart());
   m_state.indithiba = false;
   if (!m_state.debug) {
     const std::string message = startUpMessage(m_commandLine.count());
@@ -152,9 +157,9 @@ void TMainFrm::runHandler(const std::function<void()>& handler) {
     try {
       handler();
     } catch (const std::exception& error) {
-      reportUnhandledError(common::innermostMessage(error));
+      reportUnhandledError(common::innermostMessage(error), common::causeChain(error));
     } catch (...) {
-      reportUnhandledError("Unknown error");
+      reportUnhandledError("Unknown error", "");
     }
   } catch (...) {
     // The box itself failed. The handler has ended all the same, so a close
@@ -172,9 +177,28 @@ void TMainFrm::closeIfRequested() {
 // The handler has ended where it stood: no exit code, no deletion, no
 // pointer change, no close. The window stays open for the person to read
 // the message and use the buttons.
-void TMainFrm::reportUnhandledError(const std::string& message) {
+void TMainFrm::reportUnhandledError(const std::string& message, const std::string& cause) {
   m_unhandledErrorShown = true;
-  m_view.showStandardMessageBox(unhandledErrorText(message));
+  const std::string text = unhandledErrorText(message);
+  m_log.error(text, cause == message ? std::string() : cause);
+  m_view.showStandardMessageBox(text);
+}
+
+// The connection as the run will take it: the developer's own, or the
+// command line's as the host gave it. Never the password.
+RunLog::Start TMainFrm::logStart() const {
+  RunLog::Start start;
+  start.developer = m_state.debug;
+  start.workingDirectory = currentDirectory();
+  if (m_state.debug) {
+    start.database = m_state.adatbazis;
+    start.user = m_state.username;
+  } else {
+    start.database = m_commandLine.argument(1);
+    start.user = m_commandLine.argument(2);
+    start.server = m_commandLine.argument(4);
+  }
+  return start;
 }
 
 bool TMainFrm::userMayClose() const {
@@ -186,6 +210,7 @@ bool TMainFrm::closeAccepted() const {
 }
 
 void TMainFrm::showError(const std::string& message) {
+  m_log.error(message, "");
   m_view.showMessageDialog(MessageKind::Error, message);
 }
 

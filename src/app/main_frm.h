@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/edition.h"
 #include "app/main_view.h"
+#include "app/run_log.h"
 #include "app/run_state.h"
 #include "app/stages.h"
 #include "common/user_interface.h"
@@ -20,8 +21,8 @@ namespace netupdate::app {
 // person at the screen.
 class TMainFrm : public common::UserInterface {
  public:
-  // `view` must outlive this object. The edition gives `ev` and `link`;
-  // the stages come from makeStages.
+  // `view` must outlive this object. The edition gives `ev`, `link` and,
+  // in a year build, the run log; the stages come from makeStages.
   TMainFrm(MainView& view, CommandLine commandLine, const StagesFactory& makeStages,
            Edition edition = {});
   ~TMainFrm() override;
@@ -63,14 +64,17 @@ class TMainFrm : public common::UserInterface {
   // Every handler runs through here, so no error reaches the event loop
   // but a failure of the box that reports one.
   void runHandler(const std::function<void()>& handler);
-  void reportUnhandledError(const std::string& message);
+  void reportUnhandledError(const std::string& message, const std::string& cause);
   void closeIfRequested();
+  RunLog::Start logStart() const;
   void scheduleClose();
 
   MainView& m_view;
   CommandLine m_commandLine;
   Edition m_edition;
   RunState m_state;
+  // Before the stages, which write to it, and gone after them.
+  RunLog m_log;
   std::unique_ptr<Stages> m_stages;
   int m_exitCode = 0;
   int m_handlerDepth = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -80,9 +81,17 @@ struct Window {
 };
 
 // The window of a year: its year's developer database, `link` on NAV's
-// site, and Label2 on the year's page once the download has found it.
+// site, and Label2 on the year's page once the download has found it. Its
+// log has the run from start to end, in the folder the edition names.
 TEST(MainFrm, AYearsWindowShowsWhereItsPricesComeFrom) {
-  Window w("netupdate.exe", Edition{2026});
+  const TempWorkingDirectory logFolder;
+  Edition edition;
+  edition.navYear = 2026;
+  const std::u8string folder = logFolder.path().u8string();
+  edition.logFolder.assign(folder.begin(), folder.end());
+  std::optional<Window> window;
+  window.emplace("netupdate.exe", edition);
+  Window& w = *window;
   std::ofstream("debugfq.txt");
   const std::string yearPage = "https://nav.gov.hu/ugyfeliranytu/uzemanyag/2026-ban";
   w.start();
@@ -95,6 +104,16 @@ TEST(MainFrm, AYearsWindowShowsWhereItsPricesComeFrom) {
   };
   w.frame.Button1Click();
   EXPECT_EQ(w.view.labelText(ViewLabel::Label2), yearPage) << "found, even if not fetched";
+  window.reset();
+
+  std::ifstream in(logFolder.path() / "netupdate-2026.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with(
+      R"( database=g:\VARKONA.WIN\2026\user\user.fdb server="" user=SYSDBA mode=developer)"))
+      << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("end run=")) << lines[1];
 }
 
 TEST(MainFrm, RunOutcomesAndExitCodes) {

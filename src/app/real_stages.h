@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/stages.h"
+#include "db/adat_betolt.h"
 #include "db/db_components.h"
 #include "download/http_client.h"
 
@@ -20,6 +21,8 @@ class RealStages : public Stages {
   bool AdatBetolt(RunState& state, common::UserInterface& ui) override;
 
  protected:
+  bool reconcile(RunState& state, common::UserInterface& ui, db::ReconcileOptions options);
+
   download::THttpClient IdHTTP1;
 
  private:
@@ -29,17 +32,19 @@ class RealStages : public Stages {
 
 // A year build's stages: the year's page from NAV's current site at
 // `origin`, its table into the host's categories, and the same
-// reconciliation for that year.
+// reconciliation for that year; what each of them did goes into `log`.
 class NavYearStages : public RealStages {
  public:
-  NavYearStages(int year, std::string origin);
+  NavYearStages(int year, std::string origin, RunLog& log);
 
   bool OldalLetolt(RunState& state, common::UserInterface& ui) override;
   void Feldolgoz(RunState& state, common::UserInterface& ui) override;
+  bool AdatBetolt(RunState& state, common::UserInterface& ui) override;
 
  private:
   int m_year;
   std::string m_origin;
+  RunLog& m_log;
 };
 
 }  // namespace netupdate::app

@@ -8,6 +8,8 @@
 
 namespace netupdate::app {
 
+class RunLog;
+
 // The three stages as the window calls them. Expected failures are shown
 // through `ui` and reported by the result; anything else is thrown.
 class Stages {
@@ -27,8 +29,8 @@ class Stages {
 };
 
 // The window calls it after its own controls exist, so the stages' components
-// come after them and are released before them.
-using StagesFactory = std::function<std::unique_ptr<Stages>()>;
+// come after them and are released before them. `log` outlives the stages.
+using StagesFactory = std::function<std::unique_ptr<Stages>(RunLog& log)>;
 
 // The stages the default build runs with.
 std::unique_ptr<Stages> makeRealStages();

@@ -102,9 +102,25 @@ void readFuelTypes(TDbQuery& QrS, common::TUzaArray& Uzemanyagok) {
   QrS.Close();
 }
 
-void report(const ReconcileOptions& options, Decision decision, const common::TUza& uza,
-            const common::Date& datum, float stored, float nav) {
-  if (options.observer) options.observer(DecisionEvent{decision, uza.uzaid, datum, stored, nav});
+DecisionEvent decisionEvent(Decision decision, const common::TUza& uza, const common::Date& datum,
+                            float stored, float nav,
+                            common::DialogResult answer = common::DialogResult::Yes) {
+  return DecisionEvent{decision, uza.uzaid, datum, stored, nav, answer};
+}
+
+// Carries out a decision's write and then reports it; a write that fails is
+// reported as such before its failure goes on.
+void carryOut(const ReconcileOptions& options, const DecisionEvent& event,
+              const std::function<void()>& write) {
+  if (!options.dryRun) {
+    try {
+      write();
+    } catch (...) {
+      if (options.onWriteFailed) options.onWriteFailed(event);
+      throw;
+    }
+  }
+  if (options.observer) options.observer(event);
 }
 
 }  // namespace
@@ -191,22 +207,29 @@ bool AdatBetolt(DbComponents& db, const ConnectionValues& values, const common::
       db.QrS.Close();
 
       const float nav = navPrice(haviarak[month], uza.megnev);
-      if (nav <= 0 || stored == nav) continue;
+      if (nav <= 0) continue;
+      if (stored == nav) {
+        if (options.onUnchanged) options.onUnchanged(uza, datum, nav);
+        continue;
+      }
 
       if (stored > 0) {
-        if (ui.confirm(overwriteQuestion(uza.megnev, datum, stored, nav)) !=
-            common::DialogResult::Yes) {
-          report(options, Decision::Keep, uza, datum, stored, nav);
+        const common::DialogResult answer =
+            ui.confirm(overwriteQuestion(uza.megnev, datum, stored, nav));
+        if (answer != common::DialogResult::Yes) {
+          if (options.observer) {
+            options.observer(decisionEvent(Decision::Keep, uza, datum, stored, nav, answer));
+          }
           continue;
         }
-        if (!options.dryRun) replaceTogether(db, kRemoveSql, uza, datum, nav);
-        report(options, Decision::Overwrite, uza, datum, stored, nav);
+        carryOut(options, decisionEvent(Decision::Overwrite, uza, datum, stored, nav, answer),
+                 [&] { replaceTogether(db, kRemoveSql, uza, datum, nav); });
       } else if (rowFound) {
-        if (!options.dryRun) replaceTogether(db, kRemoveUnpricedSql, uza, datum, nav);
-        report(options, Decision::Replace, uza, datum, stored, nav);
+        carryOut(options, decisionEvent(Decision::Replace, uza, datum, stored, nav),
+                 [&] { replaceTogether(db, kRemoveUnpricedSql, uza, datum, nav); });
       } else {
-        if (!options.dryRun) insertNavPrice(db.QrI, uza, datum, nav);
-        report(options, Decision::Insert, uza, datum, stored, nav);
+        carryOut(options, decisionEvent(Decision::Insert, uza, datum, stored, nav),
+                 [&] { insertNavPrice(db.QrI, uza, datum, nav); });
       }
     }
   }

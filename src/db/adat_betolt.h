@@ -36,6 +36,9 @@ struct DecisionEvent {
   common::Date datum;
   float stored = 0;  // the stored price as compared (0 when no row came back)
   float nav = 0;
+  // What the overwrite question was answered with; Yes for the steps that
+  // ask nothing.
+  common::DialogResult answer = common::DialogResult::Yes;
 };
 
 struct ReconcileOptions {
@@ -49,6 +52,11 @@ struct ReconcileOptions {
   // Called with the cause when the attachment fails, after the dialog, which
   // names no cause.
   std::function<void(const std::exception&)> onConnectFailure;
+  // Called for each stored price already equal to NAV's.
+  std::function<void(const common::TUza&, const common::Date&, float price)> onUnchanged;
+  // Called when the write a decision calls for fails, before the failure
+  // propagates: the observer above never hears of that decision.
+  std::function<void(const DecisionEvent&)> onWriteFailed;
 };
 
 // Brings UZAAR in line with NAV's monthly prices. Returns false after showing

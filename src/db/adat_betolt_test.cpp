@@ -23,6 +23,7 @@ struct Outcome {
   bool result = false;
   common::TUzaArray Uzemanyagok;
   std::vector<DecisionEvent> events;
+  int unchanged = 0;
   RecordingUi ui;
 };
 
@@ -31,6 +32,9 @@ void reconcile(Outcome& run, DbComponents& db, const ConnectionValues& values,
   ReconcileOptions options;
   options.dryRun = dryRun;
   options.observer = [&run](const DecisionEvent& event) { run.events.push_back(event); };
+  options.onUnchanged = [&run](const common::TUza&, const common::Date&, float) {
+    ++run.unchanged;
+  };
   run.result = AdatBetolt(db, values, haviarak, run.Uzemanyagok, run.ui, options);
 }
 
@@ -57,6 +61,7 @@ struct DecisionCase {
   bool asked;
   std::optional<Decision> decision;
   std::vector<std::string> rowsAfter;
+  bool unchanged = false;  // heard of as a price already equal
 };
 
 void PrintTo(const DecisionCase& c, std::ostream* os) {
@@ -78,14 +83,16 @@ const DecisionCase kDecisions[] = {
      DialogResult::Yes,
      false,
      std::nullopt,
-     {"7|2018-03-01|405.00000|KK|régi|kézi"}},
+     {"7|2018-03-01|405.00000|KK|régi|kézi"},
+     true},
     {"SameFloatLeftAlone",
      "405.00001",
      405,
      DialogResult::Yes,
      false,
      std::nullopt,
-     {"7|2018-03-01|405.00001|KK|régi|kézi"}},
+     {"7|2018-03-01|405.00001|KK|régi|kézi"},
+     true},
     {"TinyDifferenceAsked",
      "405.004",
      405,
@@ -130,9 +137,11 @@ TEST_P(DecisionTable, WritesAndAsksAsDecided) {
     EXPECT_EQ(run.events[0].uzaid, 7);
     EXPECT_EQ(run.events[0].datum, (common::Date{2018, 3, 1}));
     EXPECT_EQ(run.events[0].nav, c.nav);
+    EXPECT_EQ(run.events[0].answer, c.asked ? c.answer : DialogResult::Yes);
   } else {
     EXPECT_TRUE(run.events.empty());
   }
+  EXPECT_EQ(run.unchanged, c.unchanged ? 1 : 0);
   EXPECT_EQ(host.uzaarRows(), c.rowsAfter);
 }
 

@@ -150,8 +150,18 @@ TEST_P(FailingInserts, OverwriteKeepsTheOldPriceWhenItsInsertFails) {
   DbComponents db;
   common::TUzaArray Uzemanyagok;
   RecordingUi ui({DialogResult::Yes, DialogResult::Yes});
-  EXPECT_THROW(AdatBetolt(db, host.values(), haviarak, Uzemanyagok, ui), EDbError);
+  // The failed write is heard of as such, never as carried out.
+  ReconcileOptions options;
+  std::vector<DecisionEvent> done;
+  std::vector<DecisionEvent> failed;
+  options.observer = [&done](const DecisionEvent& event) { done.push_back(event); };
+  options.onWriteFailed = [&failed](const DecisionEvent& event) { failed.push_back(event); };
+  EXPECT_THROW(AdatBetolt(db, host.values(), haviarak, Uzemanyagok, ui, options), EDbError);
   EXPECT_FALSE(db.tr2.Active());
+  EXPECT_TRUE(done.empty());
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].decision, Decision::Overwrite);
+  EXPECT_EQ(failed[0].datum, (common::Date{2018, 3, 1}));
   // March kept its price and the run stopped there: April was never asked about.
   EXPECT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(host.uzaarRows(), (std::vector<std::string>{"7|2018-03-01|402.00000|KK|régi|kézi",

@@ -136,7 +136,7 @@ NavYear readYearPage(download::THttpClient& client, const std::string& origin, N
       NavPage printPage = fetchNavPage(client, origin, print.text());
       try {
         NavTable table = readNavTable(printPage.body, year);
-        return NavYear{std::move(printPage), std::move(table)};
+        return NavYear{std::move(printPage), std::move(table), true};
       } catch (const ENavTableError& error) {
         printReason = printPage.url + ": " + error.what();
       }

@@ -42,6 +42,7 @@ NavPage fetchNavPage(download::THttpClient& client, const std::string& origin,
 struct NavYear {
   NavPage page;
   NavTable table;
+  bool printForm = false;  // the table was read from the page's print form
 };
 
 // The year's page and its table: the section page /ugyfeliranytu/uzemanyag

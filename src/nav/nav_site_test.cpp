@@ -115,6 +115,7 @@ TEST(FindNavYear, FollowsTheSectionPagesLinkPastOnesItMayNotFollow) {
   EXPECT_EQ(found.page.url, site.origin() + path);
   EXPECT_EQ(found.table.year, 2026);
   EXPECT_EQ(january(found), 572);
+  EXPECT_FALSE(found.printForm);
   EXPECT_EQ(site.paths(), (std::vector<std::string>{kSection, path}));
 }
 
@@ -143,6 +144,7 @@ TEST(FindNavYear, ReachesAnOldYearThroughTheArchiveRedirectsAndThePrintForm) {
   EXPECT_EQ(found.page.url, site.origin() + "/print/ugyfeliranytu/uzemanyag/2018_uzemanyagarak/");
   EXPECT_EQ(found.page.body, yearTable(2018, "366"));
   EXPECT_EQ(january(found), 366);
+  EXPECT_TRUE(found.printForm);
   EXPECT_EQ(site.paths(),
             (std::vector<std::string>{kSection, kArchive, "/ugyfeliranytu/uzemanyag/archivum",
                                       "/ugyfeliranytu/uzemanyag/2018_uzemanyagarak",

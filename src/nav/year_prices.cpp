@@ -1,6 +1,8 @@
 #include "nav/year_prices.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "common/error.h"
 #include "download/oldal_letolt.h"
@@ -30,7 +32,9 @@ std::string readPageFile(const std::string& path) {
 }
 
 bool OldalLetolt(download::THttpClient& IdHTTP1, const std::string& origin, int year,
-                 const std::string& TempFile, std::string& yearPage, common::UserInterface& ui) {
+                 const std::string& TempFile, std::string& yearPage, common::UserInterface& ui,
+                 const std::function<void(const NavYear&)>& saved) {
+  std::optional<NavYear> kept;
   const auto fetch = [&](download::ByteSink& page, std::string& address) {
     NavYear found = findNavYear(IdHTTP1, origin, year, [&](const std::string& url) {
       address = url;
@@ -43,21 +47,27 @@ bool OldalLetolt(download::THttpClient& IdHTTP1, const std::string& origin, int 
     hostPrices(found.table, Pricing::Capped);
     hostPrices(found.table, Pricing::Market);
     page.write(found.page.body.data(), found.page.body.size());
+    if (saved) kept = std::move(found);
   };
   // The site's errors name the page and, under them, the cause.
   const auto describe = [](const std::exception& error) { return common::causeChain(error); };
-  return download::OldalLetolt(TempFile, navSectionUrl(origin), fetch, describe, ui);
+  const bool done = download::OldalLetolt(TempFile, navSectionUrl(origin), fetch, describe, ui);
+  if (done && kept) saved(*kept);
+  return done;
 }
 
-void Feldolgoz(const std::string& TempFile, int year, common::THaviArak& haviarak,
-               common::UserInterface& ui) {
+TableRead Feldolgoz(const std::string& TempFile, int year, common::THaviArak& haviarak,
+                    common::UserInterface& ui) {
   const NavTable table = readNavTable(readPageFile(TempFile), year);
+  TableRead read{table.monthsFound(), table.columns, {}, common::DialogResult::No, Pricing::None};
   const std::vector<PricingPair> pairs = pricingPairs(table);
-  Pricing choice = Pricing::Market;
-  if (!pairs.empty() && ui.confirm(pricingQuestion(year, pairs)) == common::DialogResult::Yes) {
-    choice = Pricing::Capped;
+  if (!pairs.empty()) {
+    read.question = pricingQuestion(year, pairs);
+    read.answer = ui.confirm(read.question);
+    read.pricing = read.answer == common::DialogResult::Yes ? Pricing::Capped : Pricing::Market;
   }
-  haviarak = hostPrices(table, choice);
+  haviarak = hostPrices(table, read.pricing == Pricing::Capped ? Pricing::Capped : Pricing::Market);
+  return read;
 }
 
 std::string pricingQuestion(int year, const std::vector<PricingPair>& pairs) {

@@ -12,6 +12,8 @@ Usage: wine_e2e.py NETUPDATE.EXE WINTREE.EXE MESSAGE_PROBE.EXE SCREENSHOT_DIR CA
 It brings its own virtual display and Wine session (wine_session.py).
 """
 
+import glob
+import hashlib
 import os
 import re
 import subprocess
@@ -25,7 +27,8 @@ import nav_site  # noqa: E402
 from wine_session import (  # noqa: E402
     APPLICATION_TITLE, BUTTONS, LABELS, NAV_LINK, PAGE_PATH, ROOT, SAMPLE_PAGE, TIMEOUT,
     WINDOW_CAPTION, Failure, Program, RawServer, Site, WineSession, buttons, check,
-    check_centred, check_equal, children, dialog_text, host_arguments, lines, windows_path)
+    check_centred, check_equal, children, dialog_text, host_arguments, lines, pe_bits,
+    windows_path)
 
 
 def download_error(link, message):
@@ -325,6 +328,39 @@ def case_year_pricing(t, year, root_store_tool):
     finally:
         run.kill()
     check_equal(run.page_files(), [], "page files left")
+    check_year_log(t, www, year, 2)
+
+
+def check_year_log(t, www, year, exit_code):
+    """The run log of the window of a year, in the prefix's %LOCALAPPDATA%
+    (C:\\users\\NAME\\AppData\\Local): lines Notepad reads, the password in none."""
+    users = os.path.join(t.session.prefix, "drive_c", "users")
+    found = glob.glob(os.path.join(users, "*", "AppData", "Local", "netupdate", "*"))
+    check_equal([os.path.basename(path) for path in found], [f"netupdate-{year}.log"],
+                "the log folder")
+    with open(found[0], "rb") as log:
+        text = log.read().decode("utf-8")
+    check("masterkey" not in text, f"the password is in the log:\n{text}")
+    check(text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""),
+          f"lines not ended with CR LF: {text!r}")
+    events = [line.split(" ", 1)[1] for line in text.split("\r\n")[:-1]]
+    run = events[0].split(" ")[1]
+    check(all(event.split(" ")[1] == run for event in events), f"two runs: {events}")
+    with open(os.path.join(www, nav_site.year_path(year).lstrip("/")), "rb") as page:
+        served = page.read()
+    check(re.fullmatch(rf"start {run} version=[0-9.]+ year={year} bits={pe_bits(t.netupdate)} "
+                       rf"dir={re.escape(windows_path(t.work))} "
+                       rf"database={re.escape(windows_path(os.path.join(t.work, 'user.fdb')))} "
+                       r'server="" user=SYSDBA', events[0]), f"start line {events[0]!r}")
+    check(events[1].startswith(f"page {run} url={t.session.env['NETUPDATE_NAV_SITE']}"
+                               f"{nav_site.year_path(year)} file=")
+          and events[1].endswith(f" bytes={len(served)} "
+                                 f"sha256={hashlib.sha256(served).hexdigest()} form=ordinary"),
+          f"page line {events[1]!r}")
+    check(events[2].startswith(f"table {run} months=01,02,03 ")
+          and events[2].endswith(" answer=yes pricing=capped"), f"table line {events[2]!r}")
+    check(re.fullmatch(rf"end {run} exit={exit_code} seconds=\d+\.\d", events[-1]),
+          f"end line {events[-1]!r}")
 
 
 class Case:

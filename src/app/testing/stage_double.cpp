@@ -29,7 +29,7 @@ bool StageDouble::AdatBetolt(RunState& state, common::UserInterface& ui) {
 }
 
 StagesFactory stageDoubleFactory(std::shared_ptr<StageDouble::Log> log, StageDouble** made) {
-  return [log, made]() -> std::unique_ptr<Stages> {
+  return [log, made](RunLog&) -> std::unique_ptr<Stages> {
     auto stages = std::make_unique<StageDouble>(log);
     *made = stages.get();
     return stages;
