@@ -7,6 +7,7 @@
 
 #include "app/edition.h"
 #include "app/platform.h"
+#include "app/run_log.h"
 #include "app/shell_rules.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -36,7 +37,9 @@ constexpr std::intptr_t kNetworkError = 335544721;     // isc_network_error
 // is Firebird 3's; older ones only know the legacy login.
 constexpr int kFirstSrpClient = 3;
 
-enum class Outcome { Ok, Fail, Skipped };
+// A warning is not a failure: the window runs as it is, short of something
+// the administrator may want.
+enum class Outcome { Ok, Fail, Skipped, Warning };
 
 struct CheckLine {
   CheckLine(const char* checkKey, std::string checkLabel)
@@ -46,7 +49,7 @@ struct CheckLine {
   std::string label;  // for people
   Outcome outcome = Outcome::Ok;
   std::string found;
-  std::string remedy;  // only for a failure
+  std::string remedy;  // only for a failure or a warning
 };
 
 struct CheckArgs {
@@ -215,6 +218,45 @@ CheckLine workingDirectoryCheck() {
   return line;
 }
 
+std::string exitMeaning(int code) {
+  switch (code) {
+    case 0:
+      return " (nem történt egyeztetés)";
+    case 1:
+      return " (egyeztetve)";
+    case 2:
+      return " (nem sikerült kapcsolódni az adatbázishoz)";
+    default:
+      return "";
+  }
+}
+
+std::string lastRunText(const std::optional<app::LastRun>& last) {
+  if (!last) return "még nincs benne futás";
+  std::string text = "utolsó futás: " + last->started + ", ";
+  if (!last->exitCode) return text + "vége nincs a naplóban (megszakadt, vagy még fut)";
+  return text + "kilépési kód " + std::to_string(*last->exitCode) + exitMeaning(*last->exitCode) +
+         ", " + last->seconds + " mp";
+}
+
+// A year build's window keeps a log of its runs; one it can't write is
+// left out, which the run never notices.
+CheckLine runLogCheck(int year) {
+  CheckLine line{"run_log", "Futásnapló"};
+  const app::RunLogState state = app::runLogState(year);
+  line.found = state.path.empty() ? std::string("nincs helye") : state.path;
+  line.found += state.whyNot.empty() ? ": írható" : ": nem írható (" + oneLine(state.whyNot) + ")";
+  line.found += "; " + lastRunText(state.last);
+  if (!state.whyNot.empty()) {
+    line.outcome = Outcome::Warning;
+    line.remedy =
+        "a netupdate napló nélkül is ugyanúgy fut; hogy legyen napló, a felhasználó tudjon írni "
+        "a felhasználói mappájában (Windows: %LOCALAPPDATA%, Linux: $XDG_STATE_HOME vagy "
+        "~/.local/state).";
+  }
+  return line;
+}
+
 CheckLine navPageLine(CheckLine line, int year) {
   NavPageFinding finding = checkNavPage(year);
   line.outcome = finding.ok ? Outcome::Ok : Outcome::Fail;
@@ -362,19 +404,42 @@ std::vector<CheckLine> databaseChecks(const std::optional<db::ConnectionValues>&
   return lines;
 }
 
+const char* outcomeWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Ok:
+      return "ok  ";
+    case Outcome::Fail:
+      return "FAIL";
+    case Outcome::Warning:
+      return "warn";
+    case Outcome::Skipped:
+      break;
+  }
+  return "skip";
+}
+
+const char* outcomeKey(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Ok:
+      return "ok";
+    case Outcome::Fail:
+      return "fail";
+    case Outcome::Warning:
+      return "warning";
+    case Outcome::Skipped:
+      break;
+  }
+  return "skipped";
+}
+
 std::string humanLine(const CheckLine& line) {
-  const char* word = line.outcome == Outcome::Ok     ? "ok  "
-                     : line.outcome == Outcome::Fail ? "FAIL"
-                                                     : "skip";
-  std::string text = std::string(word) + " " + line.label + ": " + line.found;
-  if (line.outcome == Outcome::Fail && !line.remedy.empty()) text += " – teendő: " + line.remedy;
+  std::string text = std::string(outcomeWord(line.outcome)) + " " + line.label + ": " + line.found;
+  if (line.outcome != Outcome::Ok && !line.remedy.empty()) text += " – teendő: " + line.remedy;
   return text + "\n";
 }
 
 std::string jsonLine(const CheckLine& line) {
-  const char* status = line.outcome == Outcome::Ok     ? "ok"
-                       : line.outcome == Outcome::Fail ? "fail"
-                                                       : "skipped";
+  const char* status = outcomeKey(line.outcome);
   return jsonText(Json{{"check", line.key},
                        {"status", status},
                        {"ok", line.outcome != Outcome::Fail},
@@ -402,6 +467,7 @@ int checkCommand(const std::vector<std::string>& args, const app::Edition& editi
   const db::ClientLibraryFacts facts = db::clientLibraryFacts();
   report(clientLibraryCheck(facts));
   report(workingDirectoryCheck());
+  if (edition.navYear) report(runLogCheck(*edition.navYear));
   report(pageAddressCheck(edition, parsed->network));
   if (parsed->navYear) report(navPageCheck(*parsed->navYear, parsed->network));
   for (CheckLine& line : databaseChecks(parsed->database, facts)) report(std::move(line));

@@ -206,6 +206,7 @@ const Case kCases[] = {
      {{"program", "ok", "bites"},
       {"client_library", "fail", "nem található fbclient.dll"},
       {"working_directory", "ok", "létrehozva és törölve"},
+      {"run_log", "", ""},
       {"page_address", "fail", "Socket Error # 10061 Connection refused."},
       {"database", "fail", "lásd a kliens könyvtár sorát"},
       {"database_tables", "skipped", "nincs kapcsolat"}}},

@@ -222,17 +222,55 @@ TEST_F(NavSite, CheckFindsTheYearsPageOrSaysWhatToDo) {
 }
 
 // check of a year build looks at what its window fetches: the year's page,
-// found as the window finds it; the 2018 address is not asked for.
+// found as the window finds it; the 2018 address is not asked for. It names
+// the window's log and the last run in it (on Linux where XDG_STATE_HOME
+// says; Windows has its own %LOCALAPPDATA%), and a log that can't be
+// written is a warning that fails nothing.
 TEST_F(NavSite, CheckOfAYearBuildLooksAtTheYearsPage) {
   if (NETUPDATE_TEST_YEAR != 2026)
     GTEST_SKIP() << "the test site has 2026's page, not another year's";
+  const bool windows = std::string(NETUPDATE_YEAR_CLI).ends_with(".exe");
+  const TempDirectory state;
+  fs::create_directories(state.path() / "netupdate");
+  std::ofstream(state.path() / "netupdate" / "netupdate-2026.log", std::ios::binary)
+      << "2026-01-06T08:00:00+01:00 start run=8 year=2026\n"
+         "2026-01-06T08:00:01+01:00 start run=9 year=2026\n"
+         "2026-01-06T08:00:02+01:00 end run=9 exit=2 seconds=1.5\n";
+  std::ofstream(state.path() / "file") << "in the way";
+  const std::string log = state.file("netupdate/netupdate-2026.log");
   RefusingPort refusing;
   testing::setEnvironment("NETUPDATE_PAGE_URL",
                           "http://127.0.0.1:" + std::to_string(refusing.port) + "/2018.html");
   testing::setEnvironment("NETUPDATE_NAV_SITE", site());
+  testing::setEnvironment("XDG_STATE_HOME", state.path().string());
   const ProgramRun online = testing::runProgram(NETUPDATE_YEAR_CLI, {"check"});
   const ProgramRun offline = testing::runProgram(NETUPDATE_YEAR_CLI, {"check", "--no-network"});
+  testing::setEnvironment("XDG_STATE_HOME", state.file("file"));
+  const ProgramRun unwritable =
+      testing::runProgram(NETUPDATE_YEAR_CLI, {"check", "--no-network", "--json"});
+  testing::setEnvironment("XDG_STATE_HOME", "");
   testing::setEnvironment("NETUPDATE_PAGE_URL", "");
+  if (windows) {
+    EXPECT_NE(offline.out.find("\\netupdate\\netupdate-2026.log: írható; "), std::string::npos)
+        << offline.out;
+  } else {
+    EXPECT_NE(offline.out.find("\nok   Futásnapló: " + log +
+                               ": írható; utolsó futás: 2026-01-06T08:00:01+01:00, kilépési kód 2 "
+                               "(nem sikerült kapcsolódni az adatbázishoz), 1.5 mp\n"),
+              std::string::npos)
+        << offline.out;
+    ASSERT_TRUE(nlohmann::json::accept(unwritable.out)) << unwritable.out;
+    for (const nlohmann::json& line : nlohmann::json::parse(unwritable.out)) {
+      if (line.at("check") != "run_log") continue;
+      EXPECT_EQ(line.at("status"), "warning");
+      EXPECT_EQ(line.at("ok"), true);
+      EXPECT_EQ(line.at("found"), state.file("file") +
+                                      "/netupdate/netupdate-2026.log: nem írható (" +
+                                      state.file("file") + " nem mappa); még nincs benne futás");
+      EXPECT_NE(line.at("remedy").get<std::string>().find("napló nélkül is"), std::string::npos);
+    }
+    EXPECT_EQ(unwritable.status, offline.status);
+  }
   EXPECT_NE(online.out.find(", 2026. évi kiadás"), std::string::npos) << online.out;
   EXPECT_NE(online.out.find("\nok   Oldal címe: " + site() + testing::navTestPath(2026) +
                             ": 7 oszlopos táblázat, hónapok: január–március"),
