@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "app/log_file.h"
+#include "common/os_error.h"
 
 namespace netupdate::app::logfile {
 
@@ -103,13 +103,13 @@ std::string readTail(const std::string& path, std::size_t limit) {
 
 std::string whyNotAppendable(const std::string& path) {
   const Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  return file.get() < 0 ? std::strerror(errno) : std::string();
+  return file.get() < 0 ? common::osErrorText(static_cast<std::uint32_t>(errno)) : std::string();
 }
 
 std::string whyNoFileIn(const std::string& folder) {
   const std::string probe = folder + "/.netupdate-check-" + std::to_string(::getpid());
   const Descriptor file(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (file.get() < 0) return std::strerror(errno);
+  if (file.get() < 0) return common::osErrorText(static_cast<std::uint32_t>(errno));
   ::unlink(probe.c_str());
   return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/log_file.h"
+#include "common/os_error.h"
 #include "common/wide_text.h"
 
 namespace netupdate::app::logfile {
@@ -34,18 +35,10 @@ HANDLE openFile(const std::string& path, DWORD access, DWORD disposition) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The system's own description, in the language Windows picks for the user,
-// without the line break it ends in.
+// The system's own words, in the language Windows picks for the user.
 std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return "Windows error " + std::to_string(code);
-  std::string message = common::narrow(std::wstring_view(text, length));
-  ::LocalFree(text);
-  while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ') message.pop_back();
-  return message;
+  const std::string text = common::osErrorText(code);
+  return text.empty() ? "Windows error " + std::to_string(code) : text;
 }
 
 bool sameFile(HANDLE a, HANDLE b) {
