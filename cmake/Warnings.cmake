@@ -15,9 +15,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   endif()
 endif()
 
-# Registers a GoogleTest binary built from the given sources.
+# Registers a GoogleTest binary built from the given sources. Under Wine the
+# cases matching WITHOUT_BRIDGE (GoogleTest filters) run in a process of their
+# own without the test client bridge (tests/wine-run): cases that place a
+# client library of their own, which Wine would swap for the bridge.
 function(netupdate_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;WITHOUT_BRIDGE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} netupdate_warnings GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
@@ -30,8 +33,26 @@ function(netupdate_add_gtest name)
     # The emulator is spelled out: add_test leaves generator expressions in a
     # target's own emulator (the wrappers name tools they start) unexpanded.
     get_target_property(emulator ${name} CROSSCOMPILING_EMULATOR)
-    add_test(NAME ${name} COMMAND ${emulator} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS};whole-program" TIMEOUT 1200)
+    # As on a Hungarian Windows, where the host runs: its ANSI code page,
+    # Windows-1250, carries the database's texts and paths with accents
+    # (Wine takes it from the Unix locale, which scripts/setup makes).
+    set(environment "")
+    if("database" IN_LIST ARG_LABELS)
+      set(environment "LC_ALL=hu_HU.UTF-8")
+    endif()
+    set(filter "")
+    if(ARG_WITHOUT_BRIDGE)
+      string(JOIN ":" apart ${ARG_WITHOUT_BRIDGE})
+      set(filter --gtest_filter=-${apart})
+      add_test(NAME ${name}_without_bridge
+        COMMAND ${emulator} $<TARGET_FILE:${name}> --gtest_filter=${apart})
+      set_tests_properties(${name}_without_bridge PROPERTIES
+        LABELS "${ARG_LABELS};whole-program" TIMEOUT 1200
+        ENVIRONMENT "${environment};NETUPDATE_WINE_BRIDGE=off")
+    endif()
+    add_test(NAME ${name} COMMAND ${emulator} $<TARGET_FILE:${name}> ${filter})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS};whole-program" TIMEOUT 1200
+      ENVIRONMENT "${environment}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}")
   endif()

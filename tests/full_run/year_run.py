@@ -36,6 +36,14 @@ def nav_rows(year, prices):
             for month, price in prices[category].items()]
 
 
+def store(db, year, rows):
+    """Prices the host has for the year before the run, as STORED is written."""
+    db.isql("".join(
+        f"INSERT INTO UZAAR (UZAID, DATUM, UZAAR, JELLEG, UZANEV, MEGJ) VALUES "
+        f"({row[0]}, '{year}-{row[1]}', {row[2]}, '{row[3]}', '{row[4]}', '{row[5]}');\n"
+        for row in rows) + "COMMIT;\n")
+
+
 def quoted(value):
     """A value as the run log writes it: bare when it is one word."""
     if value and not any(ord(c) <= 32 or ord(c) == 0x7F or c == '"' for c in value):
@@ -65,10 +73,7 @@ class Year:
             self.page = page.read()
         self.origin = f"https://127.0.0.1:{ports[listener]}"
         self.db = Database(work)
-        self.db.isql("".join(
-            f"INSERT INTO UZAAR (UZAID, DATUM, UZAAR, JELLEG, UZANEV, MEGJ) VALUES "
-            f"({row[0]}, '{year}-{row[1]}', {row[2]}, '{row[3]}', '{row[4]}', '{row[5]}');\n"
-            for row in stored) + "COMMIT;\n")
+        store(self.db, year, stored)
         self.before = self.db.rows()
         self.state = os.path.join(work, "state")
         if not state_home:

@@ -24,6 +24,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), ".."))
 import nav_site  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "full_run"))
+import year_run  # noqa: E402
+from full_run import DEMO_ROWS, Database, question  # noqa: E402
 from wine_session import (  # noqa: E402
     APPLICATION_TITLE, BUTTONS, LABELS, NAV_LINK, PAGE_PATH, ROOT, SAMPLE_PAGE, TIMEOUT,
     WINDOW_CAPTION, Failure, Program, RawServer, Site, WineSession, buttons, check,
@@ -198,6 +201,7 @@ def case_host_not_found(t):
 
 def case_no_client_library(t):
     """There is no fbclient.dll in the Wine prefix: the connection fails."""
+    t.session.env["NETUPDATE_WINE_BRIDGE"] = "off"
     site = Site(os.path.join(t.work, "site"))
     try:
         run_to_error(t, site.url, "Nem sikerült a kapcsolódás a USER adatbázishoz!", 2,
@@ -295,9 +299,10 @@ def case_message_dialog(t):
 
 
 def case_year_pricing(t, year, root_store_tool):
-    """The window of a year asks which of two prices to take, in its own
-    words, before anything is written; there is no client library here, so
-    the run then ends at the connection."""
+    """The window of a year from start to exit against a real database, as
+    the Linux run of it: it asks which of two prices to take, in its own
+    words, before anything is written, then whether to overwrite the one price
+    the host has for the year; both answered Yes."""
     www, ports = nav_site.tls_rig()
     nav_site.write_site(www, year)
     ca = windows_path(os.environ["NETUPDATE_TLS_CA"])
@@ -308,27 +313,37 @@ def case_year_pricing(t, year, root_store_tool):
                                stdout=output, stderr=output)
         output.seek(0)
         check(added.returncode == 0, f"the test CA was not added: {output.read()!r}")
+    db = Database(t.work)
+    year_run.store(db, year, [year_run.STORED])
+    stored = (year_run.STORED[0], f"{year}-{year_run.STORED[1]}", *year_run.STORED[2:])
     # Wine's crypt32 matches no IP address against a certificate.
     t.session.env["NETUPDATE_NAV_SITE"] = f"https://localhost:{ports['good']}"
-    run = Program(t.session, t.shots, [t.netupdate, *host_arguments(t.work)], t.work)
+    run = Program(t.session, t.shots, [t.netupdate, windows_path(db.path), "SYSDBA", "masterkey"],
+                  t.work)
+    pricing = lines(nav_site.pricing_question(year, nav_site.PAIRS))
+    nav = nav_site.PAIRED_CAPPED["Benzin ESZ-95"][1]
+    overwrite = question("Benzin ESZ-95", f"{year}.01.01", stored[2], nav)
     try:
         dialog = run.window("Confirm")
         run.shot("Confirm", "pricing-question.png")
-        check_equal(dialog_text(dialog),
-                    lines(nav_site.pricing_question(year, nav_site.PAIRS)), "pricing question")
+        check_equal(dialog_text(dialog), pricing, "pricing question")
         # The question tells what each button does by the name it shows.
         check_equal(buttons(dialog), ["&Yes", "&No"], "buttons")
         check_equal([label.replace("&", "") for label in buttons(dialog)], list(nav_site.BUTTONS),
                     "the buttons as they read")
         run.answer("Confirm", "Return")
-        error = run.window("Error")
-        check_error_dialog(error, "Nem sikerült a kapcsolódás a USER adatbázishoz!")
-        run.answer("Error", "Return")
-        check_equal(run.exit_code(), 2, "exit code")
+        dialog = run.window("Confirm", ready=lambda w: dialog_text(w) != pricing)
+        check_equal(dialog_text(dialog), overwrite, "overwrite question")
+        run.answer("Confirm", "Return")
+        check_equal(run.exit_code(), 1, "exit code")
     finally:
         run.kill()
     check_equal(run.page_files(), [], "page files left")
-    check_year_log(t, www, year, 2)
+    expected = [row for row in year_run.nav_rows(year, nav_site.PAIRED_CAPPED)
+                if row[:2] != stored[:2]]
+    expected += DEMO_ROWS + [(1, f"{year}-01-01", nav, "AA", "Benzin 95 oktános", "NAV ÁR")]
+    check_equal(db.rows(), sorted(expected), "rows")
+    check_year_log(t, www, year, 1)
 
 
 def check_year_log(t, www, year, exit_code):
