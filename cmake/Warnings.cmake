@@ -15,12 +15,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   endif()
 endif()
 
-# Registers a GoogleTest binary built from the given sources. Under Wine the
-# cases matching WITHOUT_BRIDGE (GoogleTest filters) run in a process of their
-# own without the test client bridge (tests/wine-run): cases that place a
-# client library of their own, which Wine would swap for the bridge.
+# Registers a GoogleTest binary built from the given sources. Under Wine,
+# with GoogleTest filters:
+#   WITHOUT_BRIDGE  cases run in a process of their own without the test
+#                   client bridge (tests/wine-run): cases that place a client
+#                   library of their own or none, which Wine would swap for it
+#   ELSEWHERE       cases left to runs the caller registers itself (as a
+#                   Windows with another code page)
 function(netupdate_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;WITHOUT_BRIDGE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;WITHOUT_BRIDGE;ELSEWHERE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} netupdate_warnings GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
@@ -41,9 +44,12 @@ function(netupdate_add_gtest name)
       set(environment "LC_ALL=hu_HU.UTF-8")
     endif()
     set(filter "")
+    if(ARG_WITHOUT_BRIDGE OR ARG_ELSEWHERE)
+      string(JOIN ":" excluded ${ARG_WITHOUT_BRIDGE} ${ARG_ELSEWHERE})
+      set(filter --gtest_filter=-${excluded})
+    endif()
     if(ARG_WITHOUT_BRIDGE)
       string(JOIN ":" apart ${ARG_WITHOUT_BRIDGE})
-      set(filter --gtest_filter=-${apart})
       add_test(NAME ${name}_without_bridge
         COMMAND ${emulator} $<TARGET_FILE:${name}> --gtest_filter=${apart})
       set_tests_properties(${name}_without_bridge PROPERTIES

@@ -94,8 +94,10 @@ TEST(StrToFloat, UsesTheDecimalPoint) {
 TEST(FormatSettings, IgnoreTheCLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
+  // Linux's names, then Windows' own.
   if (std::setlocale(LC_NUMERIC, "hu_HU.UTF-8") == nullptr &&
-      std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+      std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+      std::setlocale(LC_NUMERIC, "Hungarian_Hungary.1250") == nullptr) {
     GTEST_SKIP() << "no locale with a decimal comma installed";
   }
   EXPECT_EQ(formatFloat("###.00", 402.5), "402.50");
