@@ -12,9 +12,10 @@
  * are loaded by path first, so libfbclient's own dependencies and the engine
  * plugin find them by name. FIREBIRD points the client at its folder and
  * FIREBIRD_BOOT_BUILD has it look there for everything (plugins, character
- * sets, messages) rather than where the package would have put them; its
- * lock files are kept apart from the 64-bit engine's and server's, whose
- * layout differs (a database file is still opened by one engine at a time).
+ * sets, and with FIREBIRD_MSG its messages) rather than where the package
+ * would have put them; its lock files are kept apart from the 64-bit
+ * engine's and server's, whose layout differs (a database file is still
+ * opened by one engine at a time).
  *
  * libfbclient reads names and texts in the character set of the calling
  * thread's locale; Wine's own may not be UTF-8, so every call runs with
@@ -53,6 +54,7 @@ static void openClient(void) {
     char path[4096];
     snprintf(path, sizeof path, "%s/usr/lib/i386-linux-gnu/firebird/3.0", root);
     setenv("FIREBIRD", path, 0);
+    setenv("FIREBIRD_MSG", path, 0);
     setenv("FIREBIRD_BOOT_BUILD", "1", 0);
     setenv("FIREBIRD_LOCK", "/tmp/netupdate-firebird-i386", 0);
     for (size_t i = 0; i < sizeof kRootLibraries / sizeof kRootLibraries[0]; ++i) {
