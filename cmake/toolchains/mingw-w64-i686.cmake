@@ -13,9 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# SSE2 arithmetic, as on x64: the x87 unit keeps doubles in 80 bits, and a
-# NUMERIC read from the database (405.37) compared unequal to the same number
-# written in the program; prices are compared for equality to decide whether
-# to ask before overwriting.
+# SSE2 arithmetic, so that both Windows builds compute alike: the x87 unit
+# keeps doubles in 80 bits, and a NUMERIC read from the database (405.37)
+# compared unequal to the same number written in the program.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
