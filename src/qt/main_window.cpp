@@ -76,9 +76,12 @@ void QtMainWindow::createControls() {
   setTabOrder(Button2, Button3);
   Button1->setFocus();
 
-  connect(Button1, &QPushButton::clicked, this, [this] { m_frame->Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { m_frame->Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { m_frame->Button3Click(); });
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { guarded([this] { m_frame->Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { guarded([this] { m_frame->Button2Click(); }); });
+  connect(Button3, &QPushButton::clicked, this,
+          [this] { guarded([this] { m_frame->Button3Click(); }); });
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
@@ -162,7 +165,21 @@ void QtMainWindow::showStandardMessageBox(const std::string& text) {
 
 void QtMainWindow::post(std::function<void()> task) {
   // Tied to the window: a task still queued when it goes is dropped.
-  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, task = std::move(task)] { guarded(task); }, Qt::QueuedConnection);
+}
+
+// An exception must not unwind through Qt's frames: Qt ends the program when
+// one does. The run sequence catches its own; what is left is a box that
+// failed itself or the memory running out, as the Windows window has it.
+void QtMainWindow::guarded(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& error) {
+    qt::showStandardMessageBox(this, app::unhandledErrorText(error.what()));
+  } catch (...) {
+    qt::showStandardMessageBox(this, "Unknown error.");
+  }
 }
 
 void QtMainWindow::closeWindow() {

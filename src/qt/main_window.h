@@ -62,6 +62,7 @@ class QtMainWindow : public QWidget, public app::MainView {
 
  private:
   void createControls();
+  void guarded(const std::function<void()>& task);
 
   std::function<void(int)> m_wait;
   // Made after the controls, so the stages' components it owns are released
