@@ -36,6 +36,11 @@ def nav_rows(year, prices):
             for month, price in prices[category].items()]
 
 
+def stored_row(year, row=STORED):
+    """A row of STORED's form as the database holds it for the year."""
+    return (row[0], f"{year}-{row[1]}", *row[2:])
+
+
 def store(db, year, rows):
     """Prices the host has for the year before the run, as STORED is written."""
     db.isql("".join(
@@ -83,7 +88,7 @@ class Year:
                              env={"NETUPDATE_NAV_SITE": self.origin, "XDG_STATE_HOME": self.state})
 
     def stored(self, row=STORED):
-        return (row[0], f"{self.year}-{row[1]}", *row[2:])
+        return stored_row(self.year, row)
 
     def label2(self):
         """The address the window shows, read while a dialog holds the run."""

@@ -315,7 +315,7 @@ def case_year_pricing(t, year, root_store_tool):
         check(added.returncode == 0, f"the test CA was not added: {output.read()!r}")
     db = Database(t.work)
     year_run.store(db, year, [year_run.STORED])
-    stored = (year_run.STORED[0], f"{year}-{year_run.STORED[1]}", *year_run.STORED[2:])
+    stored = year_run.stored_row(year)
     # Wine's crypt32 matches no IP address against a certificate.
     t.session.env["NETUPDATE_NAV_SITE"] = f"https://localhost:{ports['good']}"
     run = Program(t.session, t.shots, [t.netupdate, windows_path(db.path), "SYSDBA", "masterkey"],

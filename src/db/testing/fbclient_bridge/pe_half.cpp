@@ -81,16 +81,22 @@ intptr_t forward(BridgeCallCode code, Args... args) {
   return call.result;
 }
 
+// Empty where the text is empty or, with MB_ERR_INVALID_CHARS, not valid.
+std::wstring widen(std::string_view text, UINT codePage, DWORD flags) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length);
+  return wide;
+}
+
 // The Unix name Wine gives a Windows path, links resolved, or empty where it
 // has none.
 std::string unixPath(std::string_view ansi) {
   static const auto toUnix = procAddress<UnixFileName>(L"kernel32.dll", "wine_get_unix_file_name");
   if (toUnix == nullptr || ansi.empty()) return {};
-  const int size = static_cast<int>(ansi.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), length);
-  char* converted = toUnix(wide.c_str());
+  char* converted = toUnix(widen(ansi, CP_ACP, 0).c_str());
   if (converted == nullptr) return {};
   char resolved[4096];
   const bool ok = forward(kBridgeRealPath, converted, resolved, sizeof resolved) == 0;
@@ -120,12 +126,9 @@ std::string databaseName(std::string_view name) {
 }
 
 std::string convert(std::string_view text, UINT from, DWORD flags, UINT to) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(from, flags, text.data(), size, nullptr, 0);
-  if (length == 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(from, flags, text.data(), size, wide.data(), length);
+  const std::wstring wide = widen(text, from, flags);
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
   const int outLength =
       ::WideCharToMultiByte(to, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(outLength), '\0');
